@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "startup/Form0.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Morvane"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/morvane.png")));
+  Form0::start();
+  return app.exec();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace atomic_file {
+
+// Replaces `file` with `bytes` so that a crash at any moment leaves either the
+// old or the new content: temp file in the same folder, fsync, rename, fsync
+// of the folder. A new file gets `newFileMode`; an existing one keeps its mode.
+// A file without any write bit counts as read-only (as on Windows), even for
+// root. On failure returns false, leaves the old file untouched and, when
+// `error` is given, stores a readable reason (strerror text).
+bool write(const std::filesystem::path& file, std::string_view bytes, mode_t newFileMode,
+           std::string* error = nullptr);
+
+// Whole file as bytes; false when it cannot be opened or is not a regular file.
+bool read(const std::filesystem::path& file, std::string& bytes, std::string* error = nullptr);
+
+}  // namespace atomic_file

@@ -1,0 +1,79 @@
+#include "support/RecordingHttpServer.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+#include <memory>
+
+RecordingHttpServer::RecordingHttpServer(QObject* parent) : QObject(parent) {
+  connect(&server_, &QTcpServer::newConnection, this, &RecordingHttpServer::onConnection);
+}
+
+bool RecordingHttpServer::listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+
+void RecordingHttpServer::setRoute(const QString& path, const Reply& reply) { routes_.insert(path, reply); }
+void RecordingHttpServer::clearRoutes() { routes_.clear(); }
+
+void RecordingHttpServer::onConnection() {
+  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+      buffer->append(socket->readAll());
+      const qsizetype end = buffer->indexOf("\r\n\r\n");
+      if (end < 0) return;
+      const QList<QByteArray> lines = buffer->left(end).split('\n');
+      buffer->remove(0, end + 4);
+      const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+      Request req;
+      req.method = QString::fromLatin1(first.value(0));
+      req.path = QString::fromLatin1(first.value(1));
+      for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "host") {
+          QString host = QString::fromLatin1(line.mid(colon + 1).trimmed());
+          const qsizetype portColon = host.lastIndexOf(QLatin1Char(':'));
+          if (portColon > 0) host = host.left(portColon);
+          req.host = host;
+        }
+      }
+      requests_.append(req);
+      Reply reply;
+      const QString pathOnly = req.path.section(QLatin1Char('?'), 0, 0);
+      if (routes_.contains(pathOnly)) {
+        reply = routes_.value(pathOnly);
+      } else if (pathOnly == QLatin1String("/favicon.ico")) {
+        reply.status = 404;
+      } else {
+        reply.body = QStringLiteral("<!DOCTYPE html><html><head><title>%1%2</title></head><body>%1%2</body></html>")
+                         .arg(req.host, req.path.toHtmlEscaped())
+                         .toUtf8();
+      }
+      QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Not Found") +
+                        "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " +
+                        QByteArray::number(reply.body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+      socket->write(head + reply.body);
+      socket->disconnectFromHost();
+      emit requestSeen(req);
+    });
+  }
+}
+
+int RecordingHttpServer::count(const std::function<bool(const Request&)>& match) const {
+  int n = 0;
+  for (const Request& r : requests_)
+    if (match(r)) ++n;
+  return n;
+}
+
+bool RecordingHttpServer::waitFor(const std::function<bool(const Request&)>& match, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!deadline.hasExpired()) {
+    if (count(match) > 0) return true;
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return count(match) > 0;
+}

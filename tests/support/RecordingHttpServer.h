@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <functional>
+
+// A small web server on 127.0.0.1 that records the Host header and path of
+// every request. The GUI tests map every host name onto it, so a test sees
+// exactly which address the program opened.
+class RecordingHttpServer : public QObject {
+  Q_OBJECT
+ public:
+  struct Request {
+    QString method;
+    QString host;  // Host header without the port
+    QString path;  // path and query as sent
+  };
+  struct Reply {
+    QByteArray contentType = "text/html; charset=utf-8";
+    QByteArray body;
+    int status = 200;
+  };
+
+  explicit RecordingHttpServer(QObject* parent = nullptr);
+  bool listen();
+  quint16 port() const { return server_.serverPort(); }
+
+  // Reply for a path on any host; unknown paths get a small page naming host and path.
+  void setRoute(const QString& path, const Reply& reply);
+  void clearRoutes();
+
+  QList<Request> requests() const { return requests_; }
+  void clearRequests() { requests_.clear(); }
+  // Runs the event loop until a request matches, or the timeout passes.
+  bool waitFor(const std::function<bool(const Request&)>& match, int timeoutMs = 15000);
+  int count(const std::function<bool(const Request&)>& match) const;
+
+ signals:
+  void requestSeen(const RecordingHttpServer::Request& request);
+
+ private:
+  void onConnection();
+  QTcpServer server_;
+  QHash<QString, Reply> routes_;
+  QList<Request> requests_;
+};
+
+// The server of the GUI test main; all hosts resolve to it.
+RecordingHttpServer& testServer();

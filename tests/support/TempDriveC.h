@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh, empty drive C: folder for one test; MORVANE_DRIVE_C points at it
+// while the object lives.
+class TempDriveC {
+ public:
+  TempDriveC();
+  ~TempDriveC();
+  TempDriveC(const TempDriveC&) = delete;
+  TempDriveC& operator=(const TempDriveC&) = delete;
+
+  QString root() const { return dir_.path(); }
+  // Local path of a "C:\..." path under this drive.
+  QString local(const QString& windowsPath) const;
+  QByteArray readFile(const QString& windowsPath) const;
+  void writeFile(const QString& windowsPath, const QByteArray& bytes) const;
+  bool exists(const QString& windowsPath) const;
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray previous_;
+  bool hadPrevious_ = false;
+};
