@@ -1,0 +1,56 @@
+#include "platform/BrowserPage.h"
+
+#include <QRandomGenerator>
+#include <QWebEngineProfile>
+
+#include "platform/WebBrowser.h"
+
+BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), owner_(owner) {
+  connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
+    if (owner_->Silent()) setFeaturePermission(origin, feature, PermissionDeniedByUser);
+  });
+  connect(this, &QWebEnginePage::windowCloseRequested, this, [this] {
+    bool cancel = false;
+    emit owner_->WindowClosing(false, &cancel);
+    if (!cancel) owner_->window()->close();
+  });
+  connect(this, &QWebEnginePage::linkHovered, owner_, &WebBrowser::StatusTextChange);
+  connect(this, &QWebEnginePage::loadStarted, owner_, &WebBrowser::DownloadBegin);
+  connect(this, &QWebEnginePage::loadFinished, owner_, [this](bool) { emit owner_->DocumentComplete(url().toString()); });
+}
+
+QString BrowserPage::frameCompleteToken() {
+  // Random per run, so a page cannot fake a completion by logging the same text.
+  static const QString token =
+      QStringLiteral("morvane-frame-complete-%1 ").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+  return token;
+}
+
+QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
+  WebBrowser* target = nullptr;
+  bool cancel = false;
+  emit owner_->NewWindow2(&target, &cancel);
+  if (cancel || target == nullptr) return nullptr;
+  return target->page();
+}
+
+void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& msg) {
+  if (!owner_->Silent()) QWebEnginePage::javaScriptAlert(origin, msg);
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl& origin, const QString& msg) {
+  return owner_->Silent() ? false : QWebEnginePage::javaScriptConfirm(origin, msg);
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue, QString* result) {
+  return owner_->Silent() ? false : QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
+}
+
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) {
+  // Page console output is not ours to print; only the frame reports matter.
+  if (message.startsWith(frameCompleteToken())) emit owner_->DocumentComplete(message.mid(frameCompleteToken().size()));
+}
+
+QStringList BrowserPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles, const QStringList& accepted) {
+  return owner_->Silent() ? QStringList() : QWebEnginePage::chooseFiles(mode, oldFiles, accepted);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+
+class QWebEngineView;
+class QWebEnginePage;
+class QWebEngineProfile;
+class BrowserPage;
+
+// The embedded browser control: a QWebEngineView with the operations and
+// events the windows expect of a browser control. Events are plain signals;
+// the main window connects its handlers to them.
+class WebBrowser : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WebBrowser(QWidget* parent = nullptr);
+  ~WebBrowser() override;
+
+  void Navigate(const QString& url);
+  // Return false when there is no history in that direction.
+  bool GoBack();
+  bool GoForward();
+  void Refresh();
+
+  // No dialogs of any kind from the page (scripts, certificates, permissions).
+  void setSilent(bool silent);
+  bool Silent() const { return silent_; }
+  // A browser that may receive a page's new-window request.
+  void setRegisterAsBrowser(bool value) { registerAsBrowser_ = value; }
+  bool RegisterAsBrowser() const { return registerAsBrowser_; }
+
+  QUrl currentUrl() const;
+  QWebEngineView* view() const { return view_; }
+  QWebEnginePage* page() const;
+
+  // Runs `script` in an isolated world of the top document and hands the result back.
+  void runScript(const QString& script, const std::function<void(const QVariant&)>& done);
+
+  // The browser profile shared by every window of the program.
+  static QWebEngineProfile* sharedProfile();
+
+ signals:
+  void StatusTextChange(const QString& text);
+  void DownloadBegin();
+  // A page asks for a new window. The receiver sets `target` to the browser
+  // that continues the request; left null, the request is dropped.
+  void NewWindow2(WebBrowser** target, bool* cancel);
+  // A document completed: the top document and every frame, frames first.
+  void DocumentComplete(const QString& url);
+  // A page script asks to close the browser; `cancel` starts false.
+  void WindowClosing(bool isChildWindow, bool* cancel);
+
+ private:
+  friend class BrowserPage;
+  QWebEngineView* view_ = nullptr;
+  BrowserPage* page_ = nullptr;
+  bool silent_ = false;
+  bool registerAsBrowser_ = false;
+};
