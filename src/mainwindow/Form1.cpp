@@ -1,0 +1,479 @@
+#include "mainwindow/Form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+#include "mainwindow/MainMenus.h"
+#include "mainwindow/PersonalPage.h"
+#include "mainwindow/ProportionalLayout.h"
+#include "mainwindow/TrayIcon.h"
+#include "navigation/Hosts.h"
+#include "navigation/PageTable.h"
+#include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/ProcessStarter.h"
+#include "platform/WebBrowser.h"
+#include "platform/WinPath.h"
+#include "startup/Form0.h"
+#include "startup/MorvanePaths.h"
+#include "startup/SettingsConversions.h"
+#include "startup/SettingsRecord.h"
+#include "startup/SettingsStore.h"
+#include "startup/StartupFiles.h"
+
+QPointer<Form1> Form1::default_;
+QList<QPointer<Form1>> Form1::all_;
+
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0;
+
+QFont songti(double points, bool bold) {
+  QFont font;
+  // "宋体" where the desktop has it, else an installed CJK font.
+  font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei"),
+                    QStringLiteral("Noto Sans CJK SC")});
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+  QPalette pal = widget->palette();
+  pal.setColor(QPalette::WindowText, colour);
+  pal.setColor(QPalette::Text, colour);
+  pal.setColor(QPalette::ButtonText, colour);
+  widget->setPalette(pal);
+}
+
+}  // namespace
+
+Form1* Form1::defaultWindow() { return default_.data(); }
+
+QList<Form1*> Form1::windows() {
+  QList<Form1*> out;
+  for (const QPointer<Form1>& w : all_)
+    if (w) out << w.data();
+  return out;
+}
+
+Form1* Form1::showDefault() {
+  if (!default_) {
+    default_ = new Form1(true);
+    default_->Form_Load();
+  }
+  default_->show();
+  default_->raise();
+  default_->activateWindow();
+  return default_;
+}
+
+Form1::Form1(bool isDefault) : isDefault_(isDefault) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(designedCaption());
+  setWindowIcon(QIcon(QStringLiteral(":/icons/morvane.png")));
+  all_ << this;
+  buildControls();
+  buildMenus();
+  qApp->installEventFilter(this);
+}
+
+Form1::~Form1() {
+  qApp->removeEventFilter(this);
+  all_.removeAll(QPointer<Form1>(this));
+  all_.removeAll(QPointer<Form1>());
+}
+
+// Geometry in twips at design size; the Left/Top/Width/Height properties keep
+// it so the layout can always start from the design.
+static void place(QWidget* w, int left, int top, int width, int height) {
+  w->setProperty("Left", left);
+  w->setProperty("Top", top);
+  w->setProperty("Width", width);
+  w->setProperty("Height", height);
+  w->setGeometry(qRound(left / kTwipsPerPixel), qRound(top / kTwipsPerPixel), qRound(width / kTwipsPerPixel),
+                 qRound(height / kTwipsPerPixel));
+}
+
+void Form1::buildControls() {
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  setCentralWidget(client_);
+  client_->installEventFilter(this);
+  auto add = [this](QWidget* w, const QString& name, int l, int t, int width, int h) {
+    w->setObjectName(name);
+    place(w, l, t, width, h);
+    controls_.insert(name, w);
+    return w;
+  };
+
+  Command01 = new QPushButton(QStringLiteral("开始定时"), client_);
+  add(Command01, QStringLiteral("Command01"), 7440, 0, 975, 255);
+  Text2 = new QLineEdit(QStringLiteral("一键页面"), client_);
+  add(Text2, QStringLiteral("Text2"), 12360, 840, 1815, 270)->hide();
+  Text1 = new QLineEdit(QStringLiteral("QQ通过Visible隐藏"), client_);
+  add(Text1, QStringLiteral("Text1"), 12360, 480, 1815, 270)->hide();
+  Text3 = new QLineEdit(QStringLiteral("获取网页网址"), client_);
+  add(Text3, QStringLiteral("Text3"), 12360, 1200, 1815, 270)->hide();
+  WebBrowser1 = new WebBrowser(client_);
+  add(WebBrowser1, QStringLiteral("WebBrowser1"), 0, 240, 14535, 9735);
+
+  Check1 = new QCheckBox(QStringLiteral("自动黄手"), client_);
+  add(Check1, QStringLiteral("Check1"), 9600, -240, 2055, 735);
+  Check1->setFont(songti(14.25, true));
+  setTextColour(Check1, QColor(0, 0, 255));
+  Check2 = new QCheckBox(QStringLiteral("自动回车 [慎用]"), client_);
+  add(Check2, QStringLiteral("Check2"), 11760, -120, 2655, 495);
+  Check2->setFont(songti(14.25, true));
+  setTextColour(Check2, QColor(255, 0, 0));
+
+  auto digitBox = [&](QLineEdit*& box, const QString& name, int left) {
+    box = new QLineEdit(client_);
+    add(box, name, left, 0, 495, 270);
+    box->setFont(songti(12, true));
+    setTextColour(box, QColor(0, 128, 0));
+    box->setAlignment(Qt::AlignCenter);
+  };
+  digitBox(Text02, QStringLiteral("Text02"), 5880);
+  digitBox(Text03, QStringLiteral("Text03"), 6840);
+
+  auto pageButton = [&](QPushButton*& button, const QString& name, const QString& caption, int left) {
+    button = new QPushButton(caption, client_);
+    add(button, name, left, 0, 1095, 255);
+    button->setFont(songti(9, true));
+  };
+  pageButton(kj3qqkj, QStringLiteral("kj3qqkj"), QStringLiteral("QQ空间"), 2160);
+  pageButton(kj2qqmc, QStringLiteral("kj2qqmc"), QStringLiteral("QQ牧场"), 1080);
+  pageButton(kj1qqnc, QStringLiteral("kj1qqnc"), QStringLiteral("QQ农场"), 0);
+  digitBox(Text01, QStringLiteral("Text01"), 4920);
+
+  auto countdownLabel = [&](QLabel*& label, const QString& name, int left) {
+    label = new QLabel(QStringLiteral("00"), client_);
+    add(label, name, left, 0, 465, 225)->hide();
+    label->setFont(songti(10.5, true));
+    setTextColour(label, QColor(0, 0, 255));
+    label->setAlignment(Qt::AlignCenter);
+  };
+  countdownLabel(Label04, QStringLiteral("Label04"), 6840);
+  countdownLabel(Label03, QStringLiteral("Label03"), 5880);
+  countdownLabel(Label02, QStringLiteral("Label02"), 4920);
+
+  const struct {
+    int index;
+    const char* caption;
+    int left, width;
+  } names[] = {{2, "秒：", 6480, 615}, {1, "分：", 5520, 615}, {0, "小时：", 4320, 855}};
+  for (const auto& n : names) {
+    auto* label = new QLabel(QString::fromUtf8(n.caption), client_);
+    add(label, QStringLiteral("Label1(%1)").arg(n.index), n.left, 0, n.width, 255);
+    label->setFont(songti(10.5, true));
+    Label1[n.index] = label;
+  }
+  // The entry row and the check boxes sit above the browser.
+  for (QWidget* w : client_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w != WebBrowser1) w->raise();
+
+  connect(kj1qqnc, &QPushButton::clicked, this, &Form1::kj1qqnc_Click);
+  connect(kj2qqmc, &QPushButton::clicked, this, &Form1::kj2qqmc_Click);
+  connect(kj3qqkj, &QPushButton::clicked, this, &Form1::kj3qqkj_Click);
+  connect(Command01, &QPushButton::clicked, this, &Form1::Command01_Click);
+  // A change of the tick, by the user or from code, runs the click handler.
+  connect(Check1, &QCheckBox::toggled, this, &Form1::Check1_Click);
+  connect(Check2, &QCheckBox::toggled, this, &Form1::Check2_Click);
+
+  connect(WebBrowser1, &WebBrowser::StatusTextChange, this, &Form1::WebBrowser1_StatusTextChange);
+  connect(WebBrowser1, &WebBrowser::DownloadBegin, this, &Form1::WebBrowser1_DownloadBegin);
+  connect(WebBrowser1, &WebBrowser::NewWindow2, this, &Form1::WebBrowser1_NewWindow2);
+  connect(WebBrowser1, &WebBrowser::DocumentComplete, this, &Form1::WebBrowser1_DocumentComplete);
+  connect(WebBrowser1, &WebBrowser::WindowClosing, this, &Form1::WebBrowser1_WindowClosing);
+}
+
+void Form1::buildMenus() {
+  MainMenus::Built built = MainMenus::build(menuBar(), this);
+  items_ = built.items;
+  popups_ = built.popups;
+  const QHash<QString, void (Form1::*)()> handlers = {
+      {QStringLiteral("dl01"), &Form1::dl01_Click},         {QStringLiteral("dl02"), &Form1::dl02_Click},
+      {QStringLiteral("dl03"), &Form1::dl03_Click},         {QStringLiteral("dlzh"), &Form1::dlzh_Click},
+      {QStringLiteral("dly"), &Form1::dly_Click},           {QStringLiteral("ncdl"), &Form1::ncdl_Click},
+      {QStringLiteral("kjdl"), &Form1::kjdl_Click},         {QStringLiteral("qqmuchang"), &Form1::qqmuchang_Click},
+      {QStringLiteral("qqhuateng"), &Form1::qqhuateng_Click}, {QStringLiteral("qqrzc"), &Form1::qqrzc_Click},
+      {QStringLiteral("shuaxin"), &Form1::shuaxin_Click},   {QStringLiteral("qidong"), &Form1::qidong_Click},
+      {QStringLiteral("gongju"), &Form1::gongju_Click},     {QStringLiteral("dlzhsz"), &Form1::dlzhsz_Click},
+      {QStringLiteral("VIPshezhi"), &Form1::VIPshezhi_Click}, {QStringLiteral("djs"), &Form1::djs_Click},
+      {QStringLiteral("nmcsj"), &Form1::nmcsj_Click},       {QStringLiteral("zhenduan"), &Form1::zhenduan_Click},
+      {QStringLiteral("qq"), &Form1::qq_Click},             {QStringLiteral("zdh"), &Form1::zdh_Click},
+      {QStringLiteral("zxh"), &Form1::zxh_Click},           {QStringLiteral("end"), &Form1::end_Click},
+      {QStringLiteral("kjjsm"), &Form1::kjjsm_Click},       {QStringLiteral("gy"), &Form1::gy_Click},
+      {QStringLiteral("zdgjkg"), &Form1::zdgjkg_Click},     {QStringLiteral("bht"), &Form1::bht_Click},
+      {QStringLiteral("bqj"), &Form1::bqj_Click},           {QStringLiteral("bsx"), &Form1::bsx_Click},
+      {QStringLiteral("bqqkj"), &Form1::bqqkj_Click},       {QStringLiteral("bqqnc"), &Form1::bqqnc_Click},
+      {QStringLiteral("bqqmc"), &Form1::bqqmc_Click},       {QStringLiteral("aDRAVO"), &Form1::aDRAVO_Click},
+      {QStringLiteral("adjs"), &Form1::adjs_Click},         {QStringLiteral("ancsj"), &Form1::ancsj_Click},
+      {QStringLiteral("ayxqq"), &Form1::ayxqq_Click},       {QStringLiteral("ashezhi"), &Form1::ashezhi_Click},
+      {QStringLiteral("aguany"), &Form1::aguany_Click},     {QStringLiteral("aEND"), &Form1::aEND_Click},
+  };
+  for (auto it = handlers.cbegin(); it != handlers.cend(); ++it) {
+    QAction* action = items_.value(it.key());
+    Q_ASSERT(action);
+    auto handler = it.value();
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  }
+  for (QAction* action : std::as_const(items_))
+    if (!action->shortcut().isEmpty()) shortcuts_.insert(action->shortcut()[0].toCombined(), action);
+}
+
+// ---------------------------------------------------------------- load
+
+void Form1::Form_Load() {
+  SettingsRecord& record = SettingsRecord::global();
+  WebBrowser1->Navigate(pages::qzoneHome());
+  WebBrowser1->setSilent(true);
+
+  // The base is the designed client size: the window is laid out at design
+  // size before it is maximized.
+  const int menuHeight = menuBar()->sizeHint().height();
+  resize(qRound(kDesignWidth / kTwipsPerPixel), qRound(kDesignHeight / kTwipsPerPixel) + menuHeight);
+  client_->resize(qRound(kDesignWidth / kTwipsPerPixel), qRound(kDesignHeight / kTwipsPerPixel));
+  resizeinit();
+  setWindowState(windowState() | Qt::WindowMaximized);
+
+  trayicon_ = new TrayIcon(this);
+  connect(trayicon_, &TrayIcon::rightButtonPressed, this, [this] {
+    raise();
+    activateWindow();
+  });
+  connect(trayicon_, &TrayIcon::rightButtonReleased, this, [this] {
+    Form1* target = default_ ? default_.data() : this;
+    target->popup(QStringLiteral("Mnu_Menu"))->popup(QCursor::pos());
+  });
+  trayicon_->add();
+
+  QStringList problems;
+  StartupFiles::ensureFolder(paths::root(), problems);
+  StartupFiles::ensureFolder(paths::alarmFolder(), problems);
+  if (!StartupFiles::plainFileExists(paths::alarmSoundFile())) {
+    QFile resource(QStringLiteral(":/CUSTOM/101"));
+    resource.open(QIODevice::ReadOnly);
+    const QByteArray sound = resource.readAll();
+    StartupFiles::ensureFile(paths::alarmSoundFile(), sound, problems);
+  }
+  if (!problems.isEmpty()) {
+    const QString text = QStringLiteral("Morvane无法写入提醒声音文件，定时提醒将没有声音：\n") + problems.join(QLatin1Char('\n'));
+    QTimer::singleShot(0, this, [this, text] { msgbox::show(text, this); });
+  }
+
+  SettingsStore::loadMainWindowKeys(record);
+  autoToolsField_ = conversions::cutToWidth(SettingsStore::read(QStringLiteral("tk_main"), QStringLiteral("自动工具"), 8),
+                                            SettingsRecord::kNarrow);
+  if (SettingsStore::toolSwitch(record.alarmTool) == 0) setAlarmControlsVisible(false);
+  if (SettingsStore::toolSwitch(autoToolsField_) == 0) {
+    Check1->hide();
+    Check2->hide();
+    Check1->setChecked(false);
+    Check2->setChecked(false);
+    items_.value(QStringLiteral("zdgjkg"))->setText(QStringLiteral("打开自动工具"));
+  }
+  items_.value(QStringLiteral("dl01"))->setText(record.displayName[0]);
+  items_.value(QStringLiteral("dl02"))->setText(record.displayName[1]);
+  items_.value(QStringLiteral("dl03"))->setText(record.displayName[2]);
+  loadAidIntervals(record);
+
+  Text1->setText(qqClientPathFromRegistry());
+  Text2->clear();
+  auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+  for (QLineEdit* box : {Text01, Text02, Text03}) box->setValidator(digits);
+}
+
+// ---------------------------------------------------------------- layout
+
+void Form1::resizeinit() {
+  basewidth_ = ProportionalLayout::roundHalfEven(client_->width() * kTwipsPerPixel);
+  baseheight_ = ProportionalLayout::roundHalfEven(client_->height() * kTwipsPerPixel);
+  for (QWidget* w : std::as_const(controls_)) {
+    const QVariant l = w->property("Left"), t = w->property("Top"), wd = w->property("Width"), h = w->property("Height");
+    if (!l.isValid() || !t.isValid() || !wd.isValid() || !h.isValid()) continue;
+    w->setProperty("Tag", ProportionalLayout::makeTag({l.toDouble(), t.toDouble(), wd.toDouble(), h.toDouble()}));
+  }
+}
+
+void Form1::resizeform() {
+  const auto f = ProportionalLayout::factors(client_->width() * kTwipsPerPixel, client_->height() * kTwipsPerPixel,
+                                             basewidth_, baseheight_);
+  if (!f) return;
+  for (QWidget* w : std::as_const(controls_)) {
+    const auto designed = ProportionalLayout::parseTag(w->property("Tag").toString());
+    if (!designed) continue;
+    const ProportionalLayout::Geometry g = ProportionalLayout::scale(*designed, *f);
+    w->setGeometry(qRound(g.left / kTwipsPerPixel), qRound(g.top / kTwipsPerPixel), qRound(g.width / kTwipsPerPixel),
+                   qRound(g.height / kTwipsPerPixel));
+  }
+}
+
+void Form1::Form_Resize() {
+  if (windowState() & Qt::WindowMinimized) {
+    Check1->setChecked(false);
+    Check2->setChecked(false);
+  }
+  resizeform();
+}
+
+void Form1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+// ---------------------------------------------------------------- events
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == client_) {
+    if (event->type() == QEvent::Resize && basewidth_ != 0) resizeform();
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* me = static_cast<QMouseEvent*>(event);
+      Form_MouseDown(me->buttons(), me->position().toPoint());
+    }
+    return false;
+  }
+  // The browser takes keys such as Del for itself; the window's shortcut
+  // keys must still reach the menu items while this window is active.
+  if (event->type() == QEvent::ShortcutOverride && isActiveWindow()) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (widget && widget->window() == this && key->modifiers() == Qt::NoModifier && shortcuts_.contains(key->key())) {
+      event->ignore();
+      return true;
+    }
+  }
+  return false;
+}
+
+void Form1::Form_MouseDown(Qt::MouseButtons button, const QPoint& pos) {
+  if (button & Qt::RightButton) popups_.value(QStringLiteral("yj"))->popup(client_->mapToGlobal(pos));
+}
+
+void Form1::WebBrowser1_StatusTextChange(const QString&) { WebBrowser1->setSilent(true); }
+
+void Form1::WebBrowser1_DownloadBegin() { WebBrowser1->setSilent(true); }
+
+void Form1::WebBrowser1_NewWindow2(WebBrowser** target, bool*) {
+  auto* window = new Form1(false);
+  window->Form_Load();
+  window->WebBrowser1->setRegisterAsBrowser(true);
+  *target = window->WebBrowser1;
+  window->show();
+}
+
+void Form1::WebBrowser1_DocumentComplete(const QString& url) {
+  Text3->setText(url);
+  const auto number = PersonalPage::qqNumber(Text3->text());
+  if (!number) return;
+  Text2->setText(*number);
+  setWindowTitle(PersonalPage::caption(*number));
+}
+
+void Form1::WebBrowser1_WindowClosing(bool, bool* cancel) { *cancel = true; }
+
+// ---------------------------------------------------------------- exit
+
+void Form1::closeEvent(QCloseEvent* event) {
+  Form_QueryUnload();
+  Form_Unload();
+  event->accept();
+}
+
+void Form1::Form_QueryUnload() { Form0::unload(); }
+
+void Form1::Form_Unload() {
+  if (trayicon_) trayicon_->remove();
+  Check1->setChecked(false);
+  Check2->setChecked(false);
+}
+
+void Form1::end_Click() {
+  close();
+  Form0::unload();
+}
+
+void Form1::aEND_Click() {
+  if (trayicon_) trayicon_->remove();
+  close();
+  Form0::unload();
+}
+
+void Form1::zdh_Click() {
+  if (Form1* w = default_.data()) w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void Form1::zxh_Click() {
+  if (Form1* w = default_.data()) w->setWindowState(w->windowState() | Qt::WindowMinimized);
+}
+
+// ---------------------------------------------------------------- pages
+
+void Form1::kj1qqnc_Click() { WebBrowser1->Navigate(pages::farm()); }
+void Form1::kj2qqmc_Click() { WebBrowser1->Navigate(pages::pasture()); }
+void Form1::kj3qqkj_Click() { WebBrowser1->Navigate(pages::qzoneHome()); }
+void Form1::bqqkj_Click() { kj3qqkj_Click(); }
+void Form1::bqqnc_Click() { kj1qqnc_Click(); }
+void Form1::bqqmc_Click() { kj2qqmc_Click(); }
+void Form1::ncdl_Click() { WebBrowser1->Navigate(pages::farm()); }
+void Form1::kjdl_Click() { WebBrowser1->Navigate(pages::qzoneHome()); }
+void Form1::qqmuchang_Click() { WebBrowser1->Navigate(pages::pastureLogin()); }
+void Form1::qqhuateng_Click() { WebBrowser1->Navigate(pages::flowerVine()); }
+void Form1::qqrzc_Click() { WebBrowser1->Navigate(pages::ninjaVillage()); }
+void Form1::zhenduan_Click() { WebBrowser1->Navigate(pages::clinic()); }
+void Form1::shuaxin_Click() { WebBrowser1->Refresh(); }
+void Form1::bsx_Click() { shuaxin_Click(); }
+
+void Form1::bht_Click() {
+  if (!WebBrowser1->GoBack()) WebBrowser1->Navigate(pages::qzoneHome());
+}
+
+void Form1::bqj_Click() {
+  if (!WebBrowser1->GoForward()) WebBrowser1->Navigate(pages::qzoneHome());
+}
+
+void Form1::aDRAVO_Click() {
+  QString error;
+  if (!process::openWithDesktop(pages::makerSite(), &error))
+    msgbox::show(QStringLiteral("无法打开浏览器访问官网 %1\n%2").arg(pages::makerSite(), error), this);
+}
+
+// ---------------------------------------------------------------- helpers
+
+QWidget* Form1::control(const QString& name) const { return controls_.value(name); }
+QAction* Form1::item(const QString& name) const { return items_.value(name); }
+QMenu* Form1::popup(const QString& name) const { return popups_.value(name); }
+QString Form1::text1() const { return Text1->text(); }
+QString Form1::text2() const { return Text2->text(); }
+QString Form1::text3() const { return Text3->text(); }
+
+void Form1::setAlarmControlsVisible(bool visible) {
+  for (QWidget* w : {static_cast<QWidget*>(Label1[0]), static_cast<QWidget*>(Label1[1]), static_cast<QWidget*>(Label1[2]),
+                     static_cast<QWidget*>(Text01), static_cast<QWidget*>(Text02), static_cast<QWidget*>(Text03),
+                     static_cast<QWidget*>(Command01)})
+    w->setVisible(visible);
+}
+
+void Form1::setAutoToolsShown(bool shown) {
+  Check1->setVisible(shown);
+  Check2->setVisible(shown);
+  Check1->setChecked(false);
+  Check2->setChecked(false);
+  items_.value(QStringLiteral("zdgjkg"))->setText(shown ? QStringLiteral("关闭自动工具") : QStringLiteral("打开自动工具"));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// The main window's menu tree as data: names, captions, shortcut keys and
+// order of the menu bar and the two pop-up menus.
+class MainMenus {
+ public:
+  struct Entry {
+    QString name;
+    QString caption;  // "-" is a separator
+    int key = 0;      // Qt::Key, 0 when none
+    QList<Entry> children;
+  };
+
+  static const QList<Entry>& menuBar();
+  static const QList<Entry>& popups();  // "yj" and "Mnu_Menu"
+
+  struct Built {
+    QHash<QString, QAction*> items;  // every named item, separators included
+    QHash<QString, QMenu*> popups;   // the two pop-up menus by name
+  };
+  // Creates the menu bar entries and the pop-up menus (parented to `owner`).
+  static Built build(QMenuBar* bar, QWidget* owner);
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Modal OK-only message boxes with the program's title as caption. Tests
+// install a sink to see the texts without a modal loop.
+namespace msgbox {
+
+void show(const QString& text, QWidget* parent = nullptr);
+
+using Sink = std::function<void(const QString& text)>;
+// Installs a sink (an empty one restores the real boxes); returns the previous one.
+Sink setSink(Sink sink);
+
+}  // namespace msgbox

@@ -1,0 +1,80 @@
+#include "startup/Form0.h"
+
+#include <QTimer>
+
+#include "mainwindow/Form1.h"
+#include "platform/MessageBox.h"
+#include "startup/MorvanePaths.h"
+#include "startup/SettingsRecord.h"
+#include "startup/SettingsStore.h"
+#include "startup/StartupFiles.h"
+#include "tools/guanyu.h"
+#include "tools/tksjb.h"
+#include "tools/tksjs.h"
+
+QPointer<Form0> Form0::instance_;
+
+Form0::Form0() {
+  setWindowTitle(QStringLiteral("Morvane启动中..."));
+  resize(316, 213);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+Form0* Form0::instance() { return instance_.data(); }
+
+Form0* Form0::start() {
+  if (instance_) return instance_;
+  instance_ = new Form0();
+  instance_->Form_Load();
+  return instance_;
+}
+
+void Form0::unload() {
+  if (instance_) {
+    Form0* form = instance_.data();
+    instance_.clear();
+    form->deleteLater();
+  }
+}
+
+void Form0::Form_Load() {
+  problems_.clear();
+  runSequence();
+  if (!problems_.isEmpty()) {
+    // One message for everything that could not be written; the program runs on its defaults.
+    const QString text = QStringLiteral("Morvane无法创建或写入以下文件夹或文件，将使用默认设置继续运行：\n") +
+                         problems_.join(QLatin1Char('\n'));
+    QTimer::singleShot(0, [text] { msgbox::show(text); });
+  }
+}
+
+void Form0::runSequence() {
+  SettingsRecord& record = SettingsRecord::global();
+  StartupFiles::ensureFolder(paths::root(), problems_);
+  StartupFiles::ensureFolder(paths::dataFolder(), problems_);
+  StartupFiles::ensureFile(paths::countdownFile(), StartupFiles::defaultCountdownData(), problems_);
+  StartupFiles::ensureFolder(paths::settingsFolder(), problems_);
+  if (!StartupFiles::plainFileExists(paths::settingsFile())) {
+    QString error;
+    if (!SettingsStore::writeDefaultFile(&error)) problems_ << paths::settingsFile() + QStringLiteral("：") + error;
+  }
+  SettingsStore::loadStartupKeys(record);
+
+  // A settings file of another version is replaced by the defaults; the old
+  // file is kept as saveset.ini.bak. The nested pass never resets again, so
+  // an unwritable file cannot make this loop.
+  if (!SettingsStore::isCurrentVersion(record.fileVersion) && !inVersionReset_) {
+    if (StartupFiles::plainFileExists(paths::settingsFile())) StartupFiles::backUpSettingsFile(problems_);
+    inVersionReset_ = true;
+    runSequence();
+    inVersionReset_ = false;
+  }
+
+  SettingsStore::applyStartupFlags(record);
+  if (record.countdownToolFlag == 1) tksjs::showInstance();
+  if (record.farmDataFlag == 1) tksjb::showInstance();
+  if (record.aboutFlag == 1) guanyu::showInstance();
+  Form1::showDefault();
+  hide();
+}

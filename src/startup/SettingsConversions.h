@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// How stored setting texts become numbers.
+namespace conversions {
+
+// Removes leading and trailing blanks (spaces only, as the fields are padded with them).
+QString trimBlanks(const QString& text);
+
+// A field holds at most `width` characters.
+QString cutToWidth(const QString& text, int width);
+
+// Decimal number in "." notation with optional sign; nullopt when the text is
+// not a finite number.
+std::optional<double> toDecimal(const QString& text);
+
+// Whole number, halves to the even neighbour (0.5 → 0, 1.5 → 2); nullopt for
+// anything that is not a number or does not fit in 32 bits.
+std::optional<int> toWholeNumber(const QString& text);
+
+// Timer interval from a period in seconds: × 1000, halves to even. nullopt
+// when the text is not a number or the result is outside 0..65535 ms, the
+// range a window timer accepts.
+std::optional<int> toTimerInterval(const QString& seconds);
+
+}  // namespace conversions

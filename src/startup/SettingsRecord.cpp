@@ -1,0 +1,6 @@
+#include "startup/SettingsRecord.h"
+
+SettingsRecord& SettingsRecord::global() {
+  static SettingsRecord record;
+  return record;
+}

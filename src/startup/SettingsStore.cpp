@@ -1,0 +1,145 @@
+#include "startup/SettingsStore.h"
+
+#include <QFileInfo>
+
+#include "platform/AtomicFile.h"
+#include "platform/Gbk.h"
+#include "platform/Profile.h"
+#include "platform/WinPath.h"
+#include "startup/MorvanePaths.h"
+#include "startup/SettingsConversions.h"
+#include "startup/SettingsRecord.h"
+
+namespace {
+
+const QString kFrist = QStringLiteral("tk_frist");
+const QString kMain = QStringLiteral("tk_main");
+const QString kAdmin = QStringLiteral("tk_admin");
+const QString kVip = QStringLiteral("tk_vip");
+
+std::string bytes(const QString& text) { return gbk::encode(text).toStdString(); }
+
+QString slotKey(const char* prefix, int slot) { return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(slot, 2, 10, QLatin1Char('0')); }
+
+// Reads one key into a field of the given width.
+QString field(const QString& section, const QString& key, int buffer, int width) {
+  return conversions::cutToWidth(SettingsStore::read(section, key, buffer), width);
+}
+
+void loadStartupFlagKeys(SettingsRecord& r) {
+  r.countdownTool = field(kFrist, QStringLiteral("倒计时工具"), 8, SettingsRecord::kNarrow);
+  r.farmData = field(kFrist, QStringLiteral("农牧场数据"), 8, SettingsRecord::kNarrow);
+  r.about = field(kFrist, QStringLiteral("关于"), 8, SettingsRecord::kNarrow);
+}
+
+void loadMainAndLater(SettingsRecord& r) {
+  r.alarmTool = field(kMain, QStringLiteral("闹铃工具"), 8, SettingsRecord::kNarrow);
+  r.autoTools = field(kMain, QStringLiteral("自动工具"), 8, SettingsRecord::kNarrow);
+  r.yellowHandPeriod = field(kMain, QStringLiteral("黄手"), 8, SettingsRecord::kNarrow);
+  r.enterPeriod = field(kMain, QStringLiteral("回车"), 8, SettingsRecord::kNarrow);
+  for (int i = 0; i < 3; ++i) r.password[i] = field(kAdmin, slotKey("xx", i + 1), 16, SettingsRecord::kWide);
+  for (int i = 0; i < 3; ++i) r.displayName[i] = field(kAdmin, slotKey("yy", i + 1), 16, SettingsRecord::kWide);
+  for (int i = 0; i < 3; ++i) r.account[i] = field(kAdmin, slotKey("zz", i + 1), 16, SettingsRecord::kWide);
+  r.dravo = field(kVip, QStringLiteral("dravo"), 8, SettingsRecord::kNarrow);
+}
+
+}  // namespace
+
+QString SettingsStore::defaultValue(const QString& section, const QString& key, int bufferSize) {
+  QString current;
+  for (const QByteArray& raw : defaultFileBytes().split('\n')) {
+    const QString line = gbk::decode(raw.trimmed());
+    if (line.startsWith(QLatin1Char('['))) {
+      current = line.mid(1, line.size() - 2);
+      continue;
+    }
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq > 0 && current.compare(section, Qt::CaseInsensitive) == 0 &&
+        line.left(eq).compare(key, Qt::CaseInsensitive) == 0) {
+      const QByteArray value = gbk::encode(line.mid(eq + 1)).left(bufferSize - 1);
+      return gbk::decode(value);
+    }
+  }
+  return {};
+}
+
+QString SettingsStore::localPath() { return WinPath::toLocal(paths::settingsFile()); }
+
+QString SettingsStore::read(const QString& section, const QString& key, int bufferSize) {
+  // Without a settings file (drive C: not writable) the program runs on the defaults.
+  if (!QFileInfo(localPath()).isFile()) return defaultValue(section, key, bufferSize);
+  const std::string value = profile::readString(bytes(section), bytes(key), static_cast<std::uint32_t>(bufferSize),
+                                                localPath().toStdString());
+  return gbk::decode(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())));
+}
+
+bool SettingsStore::write(const QString& section, const QString& key, const QString& value, QString* error) {
+  std::string reason;
+  const std::string v = bytes(value);
+  if (profile::put(bytes(section), bytes(key), v, localPath().toStdString(), &reason)) return true;
+  if (error) *error = QString::fromLocal8Bit(reason.c_str());
+  return false;
+}
+
+QByteArray SettingsStore::defaultFileBytes() {
+  static const char* const lines[] = {
+      "[tk_frist]", "倒计时工具=0", "农牧场数据=0", "关于=0", "运行版本=6.012", "[tk_main]", "闹铃工具=1", "自动工具=1",
+      "黄手=0.5",   "回车=0.1",     "[tk_admin]",  "xx01=0", "xx02=0",         "xx03=0",    "yy01=自定义1", "yy02=自定义2",
+      "yy03=自定义3", "zz01=0",     "zz02=0",      "zz03=0", "[tk_vip]",       "dravo=0"};
+  QByteArray out;
+  for (const char* line : lines) out += gbk::encode(QString::fromUtf8(line)) + "\r\n";
+  return out;
+}
+
+bool SettingsStore::writeDefaultFile(QString* error) {
+  const QByteArray content = defaultFileBytes();
+  std::string reason;
+  if (atomic_file::write(localPath().toStdString(), std::string_view(content.constData(), content.size()), 0600, &reason))
+    return true;
+  if (error) *error = QString::fromLocal8Bit(reason.c_str());
+  return false;
+}
+
+void SettingsStore::loadStartupKeys(SettingsRecord& r) {
+  loadStartupFlagKeys(r);
+  r.version = field(kFrist, QStringLiteral("运行版本"), 8, SettingsRecord::kWide);
+  r.fileVersion = conversions::trimBlanks(r.version);
+}
+
+int SettingsStore::startupFlag(const QString& f) { return conversions::toWholeNumber(conversions::trimBlanks(f)).value_or(0); }
+
+int SettingsStore::toolSwitch(const QString& f) { return conversions::toWholeNumber(conversions::trimBlanks(f)).value_or(1); }
+
+void SettingsStore::applyStartupFlags(SettingsRecord& r) {
+  r.countdownTool = conversions::trimBlanks(r.countdownTool);
+  r.farmData = conversions::trimBlanks(r.farmData);
+  r.about = conversions::trimBlanks(r.about);
+  r.countdownToolFlag = startupFlag(r.countdownTool);
+  r.farmDataFlag = startupFlag(r.farmData);
+  r.aboutFlag = startupFlag(r.about);
+}
+
+void SettingsStore::loadMainWindowKeys(SettingsRecord& r) { loadMainAndLater(r); }
+
+void SettingsStore::loadDialogKeys(SettingsRecord& r) {
+  loadStartupFlagKeys(r);
+  loadMainAndLater(r);
+  for (QString* f : {&r.countdownTool, &r.farmData, &r.about, &r.alarmTool, &r.autoTools, &r.yellowHandPeriod,
+                     &r.enterPeriod, &r.dravo})
+    *f = conversions::trimBlanks(*f);
+  for (int i = 0; i < 3; ++i) {
+    r.password[i] = conversions::trimBlanks(r.password[i]);
+    r.displayName[i] = conversions::trimBlanks(r.displayName[i]);
+    r.account[i] = conversions::trimBlanks(r.account[i]);
+  }
+  r.countdownToolFlag = startupFlag(r.countdownTool);
+  r.farmDataFlag = startupFlag(r.farmData);
+  r.aboutFlag = startupFlag(r.about);
+  r.alarmToolFlag = toolSwitch(r.alarmTool);
+  r.autoToolsFlag = toolSwitch(r.autoTools);
+}
+
+bool SettingsStore::isCurrentVersion(const QString& trimmedVersion) {
+  const auto value = conversions::toDecimal(trimmedVersion);
+  return value && *value == 6.012;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct SettingsRecord;
+
+// Reads and writes saveset.ini with the profile engine; keys and values are
+// GBK on disk.
+class SettingsStore {
+ public:
+  static QString localPath();
+
+  // The value as the profile reader returns it with a buffer of
+  // `bufferSize` bytes ("" when the file, section or key is missing).
+  static QString read(const QString& section, const QString& key, int bufferSize);
+  // The value the default file holds for a key ("" when it has none).
+  static QString defaultValue(const QString& section, const QString& key, int bufferSize);
+  // One key, value as typed. False with a readable reason on failure.
+  static bool write(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
+
+  // The 22-line default file, GBK with CR LF.
+  static QByteArray defaultFileBytes();
+  static bool writeDefaultFile(QString* error = nullptr);
+
+  // Start-up: the four [tk_frist] keys, then the trimmed version.
+  static void loadStartupKeys(SettingsRecord& record);
+  // Start-up, after the version check: the three flags.
+  static void applyStartupFlags(SettingsRecord& record);
+  // Main window load: [tk_main], [tk_admin], [tk_vip].
+  static void loadMainWindowKeys(SettingsRecord& record);
+  // Settings dialog load: everything, trimmed, with all five flags.
+  static void loadDialogKeys(SettingsRecord& record);
+
+  // "运行版本" equals 6.012 as a number; a non-number never does.
+  static bool isCurrentVersion(const QString& trimmedVersion);
+  // A start-up flag is on only when it equals 1.
+  static int startupFlag(const QString& field);
+  // "闹铃工具"/"自动工具": off only when 0; a non-number counts as the default (on).
+  static int toolSwitch(const QString& field);
+};
