@@ -18,23 +18,34 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "aids/AlarmController.h"
+#include "aids/AutoKeyAid.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/PersonalPage.h"
 #include "mainwindow/ProportionalLayout.h"
 #include "mainwindow/TrayIcon.h"
+#include "navigation/AccountFill.h"
 #include "navigation/Hosts.h"
+#include "navigation/QqLauncher.h"
+#include "navigation/dkQQ.h"
 #include "navigation/PageTable.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessStarter.h"
+#include "platform/SoundPlayer.h"
 #include "platform/WebBrowser.h"
 #include "platform/WinPath.h"
+#include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
 #include "startup/MorvanePaths.h"
 #include "startup/SettingsConversions.h"
 #include "startup/SettingsRecord.h"
 #include "startup/SettingsStore.h"
 #include "startup/StartupFiles.h"
+#include "tools/guanyu.h"
+#include "tools/kjj.h"
+#include "tools/tksjb.h"
+#include "tools/tksjs.h"
 
 QPointer<Form1> Form1::default_;
 QList<QPointer<Form1>> Form1::all_;
@@ -196,6 +207,30 @@ void Form1::buildControls() {
   connect(Check1, &QCheckBox::toggled, this, &Form1::Check1_Click);
   connect(Check2, &QCheckBox::toggled, this, &Form1::Check2_Click);
 
+  Timer1 = new AutoKeyAid(AutoKeyAid::Kind::YellowHand, {}, this);
+  Timer2 = new AutoKeyAid(AutoKeyAid::Kind::Enter, {}, this);
+  for (AutoKeyAid* aid : {Timer1, Timer2}) {
+    connect(aid, &AutoKeyAid::unavailable, this, [this](const QString& reason) {
+      // No keys can be sent here: say so once and switch the aids off.
+      Check1->setChecked(false);
+      Check2->setChecked(false);
+      if (keysUnavailableShown_) return;
+      keysUnavailableShown_ = true;
+      msgbox::show(QStringLiteral("无法模拟按键（需要 X11 桌面）：%1").arg(reason), this);
+    });
+  }
+  dstxtime = new AlarmController({}, this);
+  connect(dstxtime, &AlarmController::display, this, [this](const QString& h, const QString& m, const QString& sec) {
+    Label02->setText(h);
+    Label03->setText(m);
+    Label04->setText(sec);
+  });
+  connect(dstxtime, &AlarmController::due, this, &Form1::alarmDue);
+  sound_ = new SoundPlayer(this);
+  connect(sound_, &SoundPlayer::failed, this, [this](const QString& reason) {
+    msgbox::show(QStringLiteral("无法播放提醒声音：%1").arg(reason), this);
+  });
+
   connect(WebBrowser1, &WebBrowser::StatusTextChange, this, &Form1::WebBrowser1_StatusTextChange);
   connect(WebBrowser1, &WebBrowser::DownloadBegin, this, &Form1::WebBrowser1_DownloadBegin);
   connect(WebBrowser1, &WebBrowser::NewWindow2, this, &Form1::WebBrowser1_NewWindow2);
@@ -294,7 +329,8 @@ void Form1::Form_Load() {
   items_.value(QStringLiteral("dl03"))->setText(record.displayName[2]);
   loadAidIntervals(record);
 
-  Text1->setText(qqClientPathFromRegistry());
+  Text1->setText(QqLauncher::qqClientPath(
+      dkQQ::QueryRegString(RegistryRoot::LocalMachine, QStringLiteral("SOFTWARE\\Tencent\\QQ2009"), QStringLiteral("Install"))));
   Text2->clear();
   auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
   for (QLineEdit* box : {Text01, Text02, Text03}) box->setValidator(digits);
@@ -476,4 +512,121 @@ void Form1::setAutoToolsShown(bool shown) {
   Check1->setChecked(false);
   Check2->setChecked(false);
   items_.value(QStringLiteral("zdgjkg"))->setText(shown ? QStringLiteral("关闭自动工具") : QStringLiteral("打开自动工具"));
+}
+
+// ---------------------------------------------------------------- play aids
+
+void Form1::loadAidIntervals(const SettingsRecord& record) {
+  // A period that is not a number or beyond the timer's range leaves the aid silent.
+  Timer1->setInterval(conversions::toTimerInterval(conversions::trimBlanks(record.yellowHandPeriod)).value_or(0));
+  Timer2->setInterval(conversions::toTimerInterval(conversions::trimBlanks(record.enterPeriod)).value_or(0));
+}
+
+void Form1::Check1_Click() { Timer1->setEnabled(Check1->isChecked()); }
+void Form1::Check2_Click() { Timer2->setEnabled(Check2->isChecked()); }
+void Form1::Timer1_Timer() { Timer1->tick(); }
+void Form1::Timer2_Timer() { Timer2->tick(); }
+
+void Form1::zdgjkg_Click() {
+  // "Visible" is the control's own flag (isHidden), true even while the window is not on screen.
+  if (!Check1->isHidden()) {
+    Check1->hide();
+    Check2->hide();
+    Check1->setChecked(false);
+    Check2->setChecked(false);
+  } else {
+    Check1->show();
+    Check2->show();
+  }
+  QAction* item = items_.value(QStringLiteral("zdgjkg"));
+  item->setText(item->text() != QLatin1String("打开自动工具") ? QStringLiteral("打开自动工具") : QStringLiteral("关闭自动工具"));
+}
+
+void Form1::Command01_Click() {
+  if (Command01->text() == QLatin1String("开始定时")) {
+    const AlarmCountdown::StartResult result = dstxtime->start(Text01->text(), Text02->text(), Text03->text());
+    if (!result.ok) {
+      msgbox::show(result.message, this);
+      return;
+    }
+    Text01->setText(result.hoursText);
+    Text02->setText(result.minutesText);
+    Text03->setText(result.secondsText);
+    for (QLabel* l : {Label02, Label03, Label04}) l->show();
+    for (QLineEdit* t : {Text01, Text02, Text03}) t->hide();
+    Command01->setText(QStringLiteral("取消定时"));
+    return;
+  }
+  dstxtime->cancel();
+  showAlarmInputs();
+}
+
+void Form1::showAlarmInputs() {
+  for (QLabel* l : {Label02, Label03, Label04}) l->hide();
+  for (QLineEdit* t : {Text01, Text02, Text03}) {
+    t->show();
+    t->clear();
+  }
+  Command01->setText(QStringLiteral("开始定时"));
+}
+
+void Form1::alarmDue() {
+  sound_->play(WinPath::toLocal(paths::alarmSoundFile()));
+  msgbox::show(QStringLiteral("Tovik提醒您：定时提醒到时！"), this);
+  showAlarmInputs();
+}
+
+// ---------------------------------------------------------------- tools, QQ client
+
+void Form1::djs_Click() { tksjs::showInstance(); }
+void Form1::adjs_Click() { djs_Click(); }
+void Form1::nmcsj_Click() { tksjb::showInstance(); }
+void Form1::ancsj_Click() { nmcsj_Click(); }
+void Form1::gy_Click() { guanyu::showInstance(); }
+void Form1::aguany_Click() { gy_Click(); }
+void Form1::kjjsm_Click() { kjj::showInstance(); }
+
+void Form1::startQqClient(const QString& command) {
+  const QqLauncher::Outcome outcome = QqLauncher::launch(Text1->text(), command);
+  if (!outcome.message.isEmpty()) msgbox::show(outcome.message, this);
+}
+
+void Form1::qq_Click() { startQqClient(QStringLiteral("qq_Click")); }
+void Form1::ayxqq_Click() { startQqClient(QStringLiteral("ayxqq_Click")); }
+
+// ---------------------------------------------------------------- accounts and settings
+
+void Form1::fillAccount(int slot) {
+  const SettingsRecord& record = SettingsRecord::global();
+  const int i = slot - 1;
+  if (!AccountFill::isConfigured(record.account[i])) {
+    openAccountSettings(slot);
+    return;
+  }
+  WebBrowser1->runScript(AccountFill::script(record.account[i], record.password[i]), [](const QVariant&) {});
+}
+
+void Form1::dl01_Click() { fillAccount(1); }
+void Form1::dl02_Click() { fillAccount(2); }
+void Form1::dl03_Click() { fillAccount(3); }
+
+void Form1::openAccountSettings(int slotToTick) {
+  INIsz* dialog = INIsz::showInstance();
+  dialog->showPage(3);
+  if (slotToTick > 0) dialog->tickSlot(slotToTick);
+}
+
+void Form1::dlzh_Click() { openAccountSettings(0); }
+void Form1::dlzhsz_Click() { openAccountSettings(0); }
+void Form1::qidong_Click() { INIsz::showInstance()->showPage(1); }
+void Form1::gongju_Click() { INIsz::showInstance()->showPage(2); }
+void Form1::VIPshezhi_Click() { INIsz::showInstance()->showPage(4); }
+void Form1::ashezhi_Click() { INIsz::showInstance(); }
+
+void Form1::dly_Click() {
+  if (Text2->text().isEmpty()) {
+    msgbox::show(QStringLiteral("警告：未检测到有QQ帐号登录到QQ空间！"), this);
+    return;
+  }
+  WebBrowser1->Navigate(pages::oneClick());
 }

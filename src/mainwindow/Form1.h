@@ -137,9 +137,9 @@ class Form1 : public QMainWindow {
   void fillAccount(int slot);
   void openAccountSettings(int slotToTick);
   void startQqClient(const QString& warning);
+  void loadAidIntervals(const struct SettingsRecord& record);
   void alarmDue();
-  void resetAlarmControls();
-  bool handleShortcut(int key);
+  void showAlarmInputs();
 
   bool isDefault_ = false;
   int basewidth_ = 0;
@@ -166,6 +166,7 @@ class Form1 : public QMainWindow {
   AutoKeyAid* Timer1 = nullptr;
   AutoKeyAid* Timer2 = nullptr;
   AlarmController* dstxtime = nullptr;
+  class SoundPlayer* sound_ = nullptr;
   bool keysUnavailableShown_ = false;
   QHash<QString, QWidget*> controls_;
   QHash<QString, QAction*> items_;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Typing a stored account into the login form of the page on display.
+class AccountFill {
+ public:
+  // The walk covers at most this many elements: the last index is a 16-bit
+  // number, so elements past index 32767 are left alone.
+  static constexpr int kMaxElements = 32768;
+
+  // A slot is set up when its account reads as a decimal number other than 0.
+  // An empty or non-numeric account counts as not set up.
+  static bool isConfigured(const QString& account);
+
+  // Script for the top document: every INPUT (tag name upper-cased) of type
+  // "text" named "u" gets the account, every one of type "password" named
+  // "p" the password, with the page's input and change events fired as if
+  // typed. Frames are other documents and are not visited; nothing is
+  // submitted and the focus stays. The script's result is the number of
+  // fields filled, or -1 when there is no document.
+  static QString script(const QString& account, const QString& password);
+};
