@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+
+class KeySender;
+
+// One keystroke aid: a timer that, while enabled and with an interval above
+// 0, sends its keystrokes on every tick to the focused window.
+class AutoKeyAid : public QObject {
+  Q_OBJECT
+ public:
+  enum class Kind {
+    YellowHand,  // "t", then "{BackSpace}", as two separate sends
+    Enter,       // "~"
+  };
+
+  // `sender` may be shared by several aids; null: the aid opens its own
+  // connection on the first tick.
+  explicit AutoKeyAid(Kind kind, std::shared_ptr<KeySender> sender = {}, QObject* parent = nullptr);
+  ~AutoKeyAid() override;
+
+  Kind kind() const { return m_kind; }
+  // The keystroke strings sent by one tick, in order.
+  QStringList notations() const;
+
+  // Interval in whole milliseconds, clamped to 0..65535; 0 never fires.
+  void setInterval(int ms);
+  int interval() const { return m_interval; }
+
+  // What the check box's click handler does: ticked → enabled.
+  void setEnabled(bool enabled);
+  bool isEnabled() const { return m_enabled; }
+  // True while the timer is actually running (enabled and interval above 0).
+  bool isTicking() const { return m_timer.isActive(); }
+
+ public slots:
+  // One tick: send the keystrokes. The aid's own timer calls this.
+  void tick();
+
+ signals:
+  // Keys cannot be sent (no X11 display); emitted on each tick that fails.
+  void unavailable(const QString& reason);
+
+ private:
+  void apply();
+
+  Kind m_kind;
+  std::shared_ptr<KeySender> m_sender;
+  QTimer m_timer;
+  int m_interval = 0;
+  bool m_enabled = false;
+};
