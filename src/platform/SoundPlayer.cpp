@@ -1,7 +1,9 @@
 #include "platform/SoundPlayer.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -22,7 +24,14 @@ bool SoundPlayer::play(const QString& localPath) {
     emit failed(QStringLiteral("声音文件不存在或无法读取：%1").arg(localPath));
     return false;
   }
+  // Without a sound server the backend falls back to a silent sink and
+  // "plays" to the end without an error, so ask for an output device first.
+  if (QMediaDevices::audioOutputs().isEmpty()) {
+    emit failed(QStringLiteral("没有可用的声音输出设备（无法连接声音服务器）。"));
+    return false;
+  }
   m_active = true;
+  m_output->setDevice(QMediaDevices::defaultAudioOutput());
   m_player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
   m_player->play();
   return true;

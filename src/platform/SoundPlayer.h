@@ -16,9 +16,10 @@ class SoundPlayer : public QObject {
   ~SoundPlayer() override;
 
   // Starts playing `localPath` from its beginning, replacing a sound still
-  // playing. A file that is missing or unreadable is reported through
-  // failed() before play() returns (and play() returns false); errors of the
-  // audio backend arrive later, from the event loop.
+  // playing. A file that is missing or unreadable, or no audio output device
+  // (no sound server), is reported through failed() before play() returns
+  // (and play() returns false); errors of the audio backend (an undecodable
+  // file) arrive later, from the event loop.
   bool play(const QString& localPath);
   void stop();
   bool isPlaying() const;
