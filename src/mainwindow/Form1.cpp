@@ -308,10 +308,7 @@ void Form1::Form_Load() {
     const QByteArray sound = resource.readAll();
     StartupFiles::ensureFile(paths::alarmSoundFile(), sound, problems);
   }
-  if (!problems.isEmpty()) {
-    const QString text = QStringLiteral("Morvane无法写入提醒声音文件，定时提醒将没有声音：\n") + problems.join(QLatin1Char('\n'));
-    QTimer::singleShot(0, this, [this, text] { msgbox::show(text, this); });
-  }
+  Form0::reportProblems(problems);
 
   SettingsStore::loadMainWindowKeys(record);
   autoToolsField_ = conversions::cutToWidth(SettingsStore::read(QStringLiteral("tk_main"), QStringLiteral("自动工具"), 8),
@@ -329,8 +326,8 @@ void Form1::Form_Load() {
   items_.value(QStringLiteral("dl03"))->setText(record.displayName[2]);
   loadAidIntervals(record);
 
-  Text1->setText(QqLauncher::qqClientPath(
-      dkQQ::QueryRegString(RegistryRoot::LocalMachine, QStringLiteral("SOFTWARE\\Tencent\\QQ2009"), QStringLiteral("Install"))));
+  Text1->setText(qq_launcher::qqClientPath(
+      dkQQ::QueryRegString(RegistryRoot::LocalMachine, qq_launcher::qqRegistryKey(), qq_launcher::qqRegistryValue())));
   Text2->clear();
   auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
   for (QLineEdit* box : {Text01, Text02, Text03}) box->setValidator(digits);
@@ -586,13 +583,13 @@ void Form1::gy_Click() { guanyu::showInstance(); }
 void Form1::aguany_Click() { gy_Click(); }
 void Form1::kjjsm_Click() { kjj::showInstance(); }
 
-void Form1::startQqClient(const QString& command) {
-  const QqLauncher::Outcome outcome = QqLauncher::launch(Text1->text(), command);
+void Form1::qq_Click() { startQqClient(qq_launcher::QqCommand::qq_Click); }
+void Form1::ayxqq_Click() { startQqClient(qq_launcher::QqCommand::ayxqq_Click); }
+
+void Form1::startQqClient(qq_launcher::QqCommand command) {
+  const qq_launcher::LaunchOutcome outcome = qq_launcher::startQqClient(Text1->text(), command);
   if (!outcome.message.isEmpty()) msgbox::show(outcome.message, this);
 }
-
-void Form1::qq_Click() { startQqClient(QStringLiteral("qq_Click")); }
-void Form1::ayxqq_Click() { startQqClient(QStringLiteral("ayxqq_Click")); }
 
 // ---------------------------------------------------------------- accounts and settings
 

@@ -17,6 +17,9 @@ class WebBrowser;
 class TrayIcon;
 class AutoKeyAid;
 class AlarmController;
+namespace qq_launcher {
+enum class QqCommand;
+}
 
 // The main window: a browser shell with the row of play-aid and alarm
 // controls above the browser, the menu bar, the two pop-up menus and a tray
@@ -136,7 +139,7 @@ class Form1 : public QMainWindow {
   void buildMenus();
   void fillAccount(int slot);
   void openAccountSettings(int slotToTick);
-  void startQqClient(const QString& warning);
+  void startQqClient(qq_launcher::QqCommand command);
   void loadAidIntervals(const struct SettingsRecord& record);
   void alarmDue();
   void showAlarmInputs();

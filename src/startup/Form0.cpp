@@ -41,12 +41,23 @@ void Form0::unload() {
 void Form0::Form_Load() {
   problems_.clear();
   runSequence();
-  if (!problems_.isEmpty()) {
-    // One message for everything that could not be written; the program runs on its defaults.
+  reportProblems(problems_);
+}
+
+void Form0::reportProblems(const QStringList& problems) {
+  static QStringList pending;
+  if (problems.isEmpty()) return;
+  const bool scheduled = !pending.isEmpty();
+  for (const QString& p : problems)
+    if (!pending.contains(p)) pending << p;
+  if (scheduled) return;
+  // Shown once the start has finished, so the main window is already up.
+  QTimer::singleShot(0, [] {
     const QString text = QStringLiteral("Morvane无法创建或写入以下文件夹或文件，将使用默认设置继续运行：\n") +
-                         problems_.join(QLatin1Char('\n'));
-    QTimer::singleShot(0, [text] { msgbox::show(text); });
-  }
+                         pending.join(QLatin1Char('\n'));
+    pending.clear();
+    msgbox::show(text);
+  });
 }
 
 void Form0::runSequence() {

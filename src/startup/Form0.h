@@ -19,6 +19,10 @@ class Form0 : public QWidget {
 
   void Form_Load();
 
+  // Shows what could not be created or written, in one message for all that
+  // a start (start-up and main window load) collected.
+  static void reportProblems(const QStringList& problems);
+
   // What the last load could not create or write (empty when all went well).
   QStringList problems() const { return problems_; }
 

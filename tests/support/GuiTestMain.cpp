@@ -14,6 +14,8 @@ RecordingHttpServer& testServer() { return *g_server; }
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  // Tests close every window between cases; that must not end the event loop machinery.
+  QApplication::setQuitOnLastWindowClosed(false);
   RecordingHttpServer server;
   if (!server.listen()) {
     fprintf(stderr, "cannot listen on 127.0.0.1\n");

@@ -14,7 +14,7 @@ TempDriveC::TempDriveC() {
 
 TempDriveC::~TempDriveC() {
   // Give back write bits a test may have taken away, so the folder can go.
-  QDir(dir_.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   if (hadPrevious_)
     qputenv("MORVANE_DRIVE_C", previous_);
   else

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QWebEngineView>
+
+#include "mainwindow/Form1.h"
+#include "mainwindow/TrayIcon.h"
+#include "platform/WebBrowser.h"
+#include "startup/Form0.h"
+#include "startup/MorvanePaths.h"
+#include "support/GuiHelpers.h"
+#include "support/RecordingHttpServer.h"
+#include "support/TempDriveC.h"
+
+namespace {
+
+using Request = RecordingHttpServer::Request;
+
+bool isPage(const Request& r, const QString& host, const QString& path) {
+  return r.method == QLatin1String("GET") && r.host == host && r.path == path;
+}
+
+class Form1Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("WINEPREFIX", drive.root().toLocal8Bit() + "/no-wine");
+    testServer().clearRoutes();
+    testServer().clearRequests();
+    window = Form1::showDefault();
+    ASSERT_TRUE(testServer().waitFor([](const Request& r) { return isPage(r, "qzone.qq.com", "/"); }));
+    ASSERT_TRUE(gui_test::waitUntil([&] { return window->text3() == QLatin1String("http://qzone.qq.com/"); }));
+  }
+  void TearDown() override {
+    gui_test::closeAllWindows();
+    testServer().clearRoutes();
+  }
+  // Runs `command` and waits for the page it should open; then checks that it was opened once.
+  void expectOpens(const std::function<void()>& command, const QString& host, const QString& path, const char* what) {
+    testServer().clearRequests();
+    command();
+    ASSERT_TRUE(testServer().waitFor([&](const Request& r) { return isPage(r, host, path); })) << what;
+    gui_test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(testServer().count([&](const Request& r) { return r.path != QLatin1String("/favicon.ico"); }), 1) << what;
+  }
+  void loadAndWait(const QString& url) {
+    window->browser()->Navigate(url);
+    ASSERT_TRUE(gui_test::waitUntil([&] { return window->text3() == url; })) << url.toStdString();
+  }
+  TempDriveC drive;
+  gui_test::MessageCapture messages;
+  Form1* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Form1Test, LoadShowsTheHomePageMaximizedWithItsDefaults) {
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Tovik专用Morvane V6.0 公测版"));
+  EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(window->text2(), QString());
+  EXPECT_EQ(window->text1(), QStringLiteral("\\Bin\\QQ.exe"));
+  EXPECT_EQ(window->basewidth(), 14535);
+  EXPECT_EQ(window->baseheight(), 10005);
+  // The sound file is written from the embedded resource.
+  QFile resource(QStringLiteral(":/CUSTOM/101"));
+  ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+  EXPECT_EQ(drive.readFile(paths::alarmSoundFile()), resource.readAll());
+}
+
+TEST_F(Form1Test, ExistingSoundFileIsLeftAlone) {
+  gui_test::closeAllWindows();
+  drive.writeFile(paths::alarmSoundFile(), "mine");
+  window = Form1::showDefault();
+  EXPECT_EQ(drive.readFile(paths::alarmSoundFile()), QByteArray("mine"));
+}
+
+TEST_F(Form1Test, EveryPageCommandOpensItsAddressOnce) {
+  const struct {
+    const char* item;  // menu item, or a button name
+    const char* host;
+    const char* path;
+  } cases[] = {
+      {"kj1qqnc", "rc.qzone.qq.com", "/myhome/happyfarm/"},
+      {"kj2qqmc", "rc.qzone.qq.com", "/myhome/pasture/"},
+      {"kj3qqkj", "qzone.qq.com", "/"},
+      {"bqqkj", "qzone.qq.com", "/"},
+      {"bqqnc", "rc.qzone.qq.com", "/myhome/happyfarm/"},
+      {"bqqmc", "rc.qzone.qq.com", "/myhome/pasture/"},
+      {"ncdl", "rc.qzone.qq.com", "/myhome/happyfarm/"},
+      {"kjdl", "qzone.qq.com", "/"},
+      {"qqmuchang", "rc.qzone.qq.com", "/myhome/358/"},
+      {"qqhuateng", "rc.qzone.qq.com", "/myhome/flower/"},
+      {"qqrzc", "rc.qzone.qq.com", "/myhome/11779/"},
+      {"zhenduan", "appimg.qq.com", "/happyfarm/html/check.html"},
+  };
+  for (const auto& c : cases) {
+    const QString name = QString::fromUtf8(c.item);
+    expectOpens(
+        [&] {
+          if (QAction* a = window->item(name))
+            a->trigger();
+          else
+            QTest::mouseClick(window->control(name), Qt::LeftButton);
+        },
+        QString::fromUtf8(c.host), QString::fromUtf8(c.path), c.item);
+  }
+}
+
+TEST_F(Form1Test, RefreshReloadsTheCurrentPage) {
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/myhome/flower/"));
+  expectOpens([&] { window->item(QStringLiteral("shuaxin"))->trigger(); }, "rc.qzone.qq.com", "/myhome/flower/", "shuaxin");
+  expectOpens([&] { window->item(QStringLiteral("bsx"))->trigger(); }, "rc.qzone.qq.com", "/myhome/flower/", "bsx");
+}
+
+TEST_F(Form1Test, BackAndForwardFallBackToTheHomePage) {
+  // Newest entry: forward has nowhere to go.
+  expectOpens([&] { window->item(QStringLiteral("bqj"))->trigger(); }, "qzone.qq.com", "/", "forward at newest");
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/myhome/358/"));
+  testServer().clearRequests();
+  window->item(QStringLiteral("bht"))->trigger();
+  ASSERT_TRUE(gui_test::waitUntil([&] { return window->text3() == QLatin1String("http://qzone.qq.com/"); }));
+  window->item(QStringLiteral("bqj"))->trigger();
+  ASSERT_TRUE(gui_test::waitUntil([&] { return window->text3() == QLatin1String("http://rc.qzone.qq.com/myhome/358/"); }));
+}
+
+TEST_F(Form1Test, ShortcutKeysWorkWhileTheBrowserHasTheFocus) {
+  window->activateWindow();
+  QWidget* focus = window->browser()->view()->focusProxy() ? window->browser()->view()->focusProxy() : window->browser()->view();
+  focus->setFocus();
+  ASSERT_TRUE(gui_test::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+  expectOpens([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8); }, "rc.qzone.qq.com", "/myhome/happyfarm/", "F8");
+  expectOpens([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); }, "qzone.qq.com", "/", "Del");
+  testServer().clearRequests();
+  for (Qt::Key key : {Qt::Key_F5, Qt::Key_F9, Qt::Key_F10, Qt::Key_F11}) QTest::keyClick(QApplication::focusWidget(), key);
+  gui_test::waitUntil([] { return false; }, 500);
+  EXPECT_EQ(testServer().count([](const Request& r) { return r.path != QLatin1String("/favicon.ico"); }), 0);
+}
+
+TEST_F(Form1Test, PersonalPageGivesTheNumberAndCaption) {
+  loadAndWait(QStringLiteral("http://user.qzone.qq.com/123456"));
+  EXPECT_EQ(window->text2(), QStringLiteral("123456"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("【123456】Tovik专用Morvane V6.0 公测版"));
+  // "#" anywhere: recorded, but number and caption keep their values.
+  loadAndWait(QStringLiteral("http://user.qzone.qq.com/999#top"));
+  EXPECT_EQ(window->text2(), QStringLiteral("123456"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("【123456】Tovik专用Morvane V6.0 公测版"));
+}
+
+TEST_F(Form1Test, FramesCompleteToo) {
+  RecordingHttpServer::Reply page;
+  page.body = "<html><body><iframe src='http://user.qzone.qq.com/777'></iframe></body></html>";
+  testServer().setRoute(QStringLiteral("/framed.html"), page);
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/framed.html"));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return window->text2() == QLatin1String("777"); }));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("【777】Tovik专用Morvane V6.0 公测版"));
+}
+
+TEST_F(Form1Test, OneClickPageNeedsASeenAccount) {
+  window->item(QStringLiteral("dly"))->trigger();
+  EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("警告：未检测到有QQ帐号登录到QQ空间！")});
+  loadAndWait(QStringLiteral("http://user.qzone.qq.com/123456"));
+  expectOpens([&] { window->item(QStringLiteral("dly"))->trigger(); }, "z.qzone.com", "/yj/farm/", "dly");
+}
+
+TEST_F(Form1Test, PageNewWindowRequestsOpenAFurtherMainWindow) {
+  RecordingHttpServer::Reply page;
+  page.body =
+      "<html><body><a id='l' target='_blank' href='http://rc.qzone.qq.com/myhome/pasture/'>x</a>"
+      "<script>function go(){ window.open('http://rc.qzone.qq.com/myhome/flower/'); }</script></body></html>";
+  testServer().setRoute(QStringLiteral("/opener.html"), page);
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/opener.html"));
+  testServer().clearRequests();
+  window->browser()->runScript(QStringLiteral("document.getElementById('l').click();"), [](const QVariant&) {});
+  ASSERT_TRUE(gui_test::waitUntil([] { return Form1::windows().size() == 2; }));
+  Form1* second = Form1::windows().at(1);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return second->text3() == QLatin1String("http://rc.qzone.qq.com/myhome/pasture/"); }));
+  EXPECT_TRUE(second->isVisible());
+  EXPECT_TRUE(second->windowState() & Qt::WindowMaximized);
+  EXPECT_TRUE(second->browser()->RegisterAsBrowser());
+  EXPECT_NE(second->tray(), window->tray());
+  EXPECT_EQ(Form1::defaultWindow(), window);
+  EXPECT_EQ(window->text3(), QStringLiteral("http://rc.qzone.qq.com/opener.html"));
+}
+
+TEST_F(Form1Test, PageScriptsCannotCloseTheWindowOrShowDialogs) {
+  RecordingHttpServer::Reply page;
+  page.body = "<html><body><script>alert('x'); confirm('y'); window.close();</script></body></html>";
+  testServer().setRoute(QStringLiteral("/closer.html"), page);
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/closer.html"));
+  gui_test::waitUntil([] { return false; }, 500);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(Form1::defaultWindow(), window);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->metaObject()->className();
+}
+
+TEST_F(Form1Test, ResizeScalesControlsFromTheirDesign) {
+  window->showNormal();
+  QWidget* client = window->clientArea();
+  client->resize(969, 667);  // the designed 14535 x 10005 twips
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->control(QStringLiteral("Command01"))->geometry(), QRect(496, 0, 65, 17));
+  EXPECT_EQ(window->control(QStringLiteral("Check1"))->geometry(), QRect(640, -16, 137, 49));
+  client->resize(969 * 2, 667);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->control(QStringLiteral("Command01"))->geometry(), QRect(992, 0, 130, 17));
+  EXPECT_EQ(window->control(QStringLiteral("Check1"))->geometry(), QRect(1280, -16, 274, 49));
+  EXPECT_EQ(window->control(QStringLiteral("Check1"))->property("Tag").toString(), QStringLiteral("9600 -240 2055 735 "));
+}
+
+TEST_F(Form1Test, MinimizingSwitchesThePlayAidsOff) {
+  auto* check1 = qobject_cast<QCheckBox*>(window->control(QStringLiteral("Check1")));
+  auto* check2 = qobject_cast<QCheckBox*>(window->control(QStringLiteral("Check2")));
+  check1->setChecked(true);
+  check2->setChecked(true);
+  window->item(QStringLiteral("zxh"))->trigger();
+  ASSERT_TRUE(gui_test::waitUntil([&] { return !check1->isChecked() && !check2->isChecked(); }, 5000));
+  window->item(QStringLiteral("zdh"))->trigger();
+  EXPECT_FALSE(check1->isChecked());
+  EXPECT_FALSE(check2->isChecked());
+}
+
+TEST_F(Form1Test, RightClickOnTheSurfaceOpensThePagePopup) {
+  window->showNormal();
+  QWidget* client = window->clientArea();
+  QTest::mouseClick(client, Qt::LeftButton, {}, QPoint(300, 8));
+  EXPECT_FALSE(window->popup(QStringLiteral("yj"))->isVisible());
+  QTest::mousePress(client, Qt::RightButton, {}, QPoint(300, 8));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return window->popup(QStringLiteral("yj"))->isVisible(); }, 5000));
+  window->popup(QStringLiteral("yj"))->close();
+}
+
+TEST_F(Form1Test, ExitClosesTheWindowAndUnloadsTheStartUpWindow) {
+  gui_test::closeAllWindows();
+  Form0::start();
+  window = Form1::defaultWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(Form0::instance(), nullptr);
+  QPointer<Form1> guard(window);
+  window->item(QStringLiteral("end"))->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(guard.isNull());
+  EXPECT_EQ(Form0::instance(), nullptr);
+}

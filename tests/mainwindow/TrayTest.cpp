@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+
+#include "mainwindow/Form1.h"
+#include "mainwindow/TrayIcon.h"
+#include "platform/WebBrowser.h"
+#include "support/GuiHelpers.h"
+#include "support/RecordingHttpServer.h"
+#include "support/TempDriveC.h"
+
+namespace {
+
+// A real tray host on the test's X display.
+class TrayHost {
+ public:
+  TrayHost() {
+    process_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                                              QStringLiteral("right"), QStringLiteral("--widthtype"),
+                                              QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
+    started_ = process_.waitForStarted(5000) &&
+               gui_test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
+  }
+  ~TrayHost() {
+    process_.terminate();
+    if (!process_.waitForFinished(3000)) process_.kill();
+  }
+  bool started() const { return started_; }
+
+ private:
+  QProcess process_;
+  bool started_ = false;
+};
+
+// Clicks with the X server's own pointer, as a user would, through xdotool.
+void xClick(const QPoint& global, int button) {
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
+                                                QString::number(global.y()), QStringLiteral("click"),
+                                                QString::number(button)});
+}
+
+bool embedded(TrayIcon* tray) {
+  const QRect g = tray->icon()->geometry();
+  return tray->isAdded() && g.isValid() && g.width() > 0;
+}
+
+class TrayTest : public ::testing::Test {
+ protected:
+  void TearDown() override { gui_test::closeAllWindows(); }
+  TempDriveC drive;
+  gui_test::MessageCapture messages;
+};
+
+}  // namespace
+
+TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) {
+  TrayHost host;
+  ASSERT_TRUE(host.started()) << "trayer did not provide a system tray";
+  Form1* first = Form1::showDefault();
+  ASSERT_TRUE(gui_test::waitUntil([&] { return embedded(first->tray()); }, 10000));
+  EXPECT_EQ(first->tray()->icon()->toolTip(), QStringLiteral("Tovik工作室"));
+
+  // Left clicks change nothing.
+  xClick(first->tray()->icon()->geometry().center(), 1);
+  gui_test::waitUntil([] { return false; }, 300);
+  EXPECT_FALSE(first->popup(QStringLiteral("Mnu_Menu"))->isVisible());
+
+  xClick(first->tray()->icon()->geometry().center(), 3);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return first->popup(QStringLiteral("Mnu_Menu"))->isVisible(); }, 5000));
+  first->popup(QStringLiteral("Mnu_Menu"))->close();
+
+  // A page's new window brings its own icon; its right click opens the default window's menu.
+  WebBrowser* target = nullptr;
+  bool cancel = false;
+  first->WebBrowser1_NewWindow2(&target, &cancel);
+  ASSERT_EQ(Form1::windows().size(), 2);
+  Form1* second = Form1::windows().at(1);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return embedded(second->tray()); }, 10000));
+  EXPECT_NE(second->tray()->icon()->geometry(), first->tray()->icon()->geometry());
+  xClick(second->tray()->icon()->geometry().center(), 3);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return first->popup(QStringLiteral("Mnu_Menu"))->isVisible(); }, 5000));
+  EXPECT_FALSE(second->popup(QStringLiteral("Mnu_Menu"))->isVisible());
+  first->popup(QStringLiteral("Mnu_Menu"))->close();
+
+  // Closing a window removes its icon at once; "退出(&E)" removes it and closes.
+  QPointer<TrayIcon> secondTray(second->tray());
+  second->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(secondTray.isNull() || !secondTray->isAdded());
+  TrayIcon* firstTray = first->tray();
+  QPointer<Form1> guard(first);
+  EXPECT_TRUE(firstTray->isAdded());
+  first->item(QStringLiteral("aEND"))->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(TrayTest, WithoutATrayHostTheWindowWorks) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  Form1* window = Form1::showDefault();
+  ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.host == QLatin1String("qzone.qq.com"); }));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(messages.texts().isEmpty());
+}

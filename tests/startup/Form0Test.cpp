@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "mainwindow/Form1.h"
+#include "platform/Gbk.h"
+#include "startup/Form0.h"
+#include "startup/MorvanePaths.h"
+#include "startup/SettingsStore.h"
+#include "startup/StartupFiles.h"
+#include "support/GuiHelpers.h"
+#include "support/TempDriveC.h"
+
+namespace {
+
+QByteArray g(const char* utf8) { return gbk::encode(QString::fromUtf8(utf8)); }
+
+QByteArray settingsWith(const char* fristLines) {
+  return g("[tk_frist]\r\n") + g(fristLines) + g("[tk_main]\r\n闹铃工具=1\r\n自动工具=1\r\n黄手=0.5\r\n回车=0.1\r\n"
+                                               "[tk_admin]\r\nxx01=pw1\r\nyy01=小号\r\nzz01=10001\r\n[tk_vip]\r\ndravo=0\r\n");
+}
+
+// The program's own windows, in the order they were shown.
+QStringList programWindows(const QStringList& shown) {
+  QStringList out;
+  for (const QString& name : shown)
+    if (name == QLatin1String("Form1") || name == QLatin1String("tksjs") || name == QLatin1String("tksjb") ||
+        name == QLatin1String("guanyu") || name == QLatin1String("Form0"))
+      out << name;
+  return out;
+}
+
+class Form0Test : public ::testing::Test {
+ protected:
+  void TearDown() override { gui_test::closeAllWindows(); }
+  TempDriveC drive;
+  gui_test::MessageCapture messages;
+};
+
+}  // namespace
+
+TEST_F(Form0Test, CleanStartCreatesTreeAndDefaultFilesThenOnlyTheMainWindow) {
+  gui_test::ShowRecorder recorder;
+  Form0::start();
+  EXPECT_EQ(drive.readFile(paths::countdownFile()), StartupFiles::defaultCountdownData());
+  EXPECT_EQ(drive.readFile(paths::countdownFile()).count("\r\n"), 33);
+  EXPECT_TRUE(drive.readFile(paths::countdownFile()).startsWith(g("2011-09-20/ 四件套 \r\n2011-09-18/月光狂想\r\n")));
+  EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
+  EXPECT_EQ(programWindows(recorder.shown()), QStringList{QStringLiteral("Form1")});
+  ASSERT_NE(Form0::instance(), nullptr);
+  EXPECT_TRUE(Form0::instance()->isHidden());
+  EXPECT_EQ(Form0::instance()->windowTitle(), QStringLiteral("Morvane启动中..."));
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(Form0Test, OnlyTheMissingDataFileIsWrittenAgain) {
+  const QByteArray settings = settingsWith("倒计时工具=0\r\n农牧场数据=0\r\n关于=0\r\n运行版本=6.012\r\n");
+  drive.writeFile(paths::settingsFile(), settings);
+  Form0::start();
+  EXPECT_EQ(drive.readFile(paths::settingsFile()), settings);
+  EXPECT_EQ(drive.readFile(paths::countdownFile()), StartupFiles::defaultCountdownData());
+}
+
+TEST_F(Form0Test, StartupFlagsOpenTheToolWindowsInOrderBeforeTheMainWindow) {
+  struct Case {
+    const char* flags;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"倒计时工具=1\r\n农牧场数据=1\r\n关于=1\r\n运行版本=6.012\r\n",
+       {"tksjs", "tksjb", "guanyu", "Form1"}},
+      {"倒计时工具=2\r\n农牧场数据=2\r\n关于=2\r\n运行版本=6.012\r\n", {"Form1"}},
+      {"倒计时工具=0\r\n农牧场数据=1\r\n关于=0\r\n运行版本=6.0120\r\n", {"tksjb", "Form1"}},
+  };
+  for (const Case& c : cases) {
+    drive.writeFile(paths::settingsFile(), settingsWith(c.flags));
+    gui_test::ShowRecorder recorder;
+    Form0::start();
+    EXPECT_EQ(programWindows(recorder.shown()), c.expected) << c.flags;
+    gui_test::closeAllWindows();
+  }
+}
+
+TEST_F(Form0Test, OtherVersionIsReplacedByDefaultsAndKeptAsBackup) {
+  const QByteArray old = settingsWith("倒计时工具=1\r\n农牧场数据=1\r\n关于=1\r\n运行版本=6.011\r\n");
+  drive.writeFile(paths::settingsFile(), old);
+  gui_test::ShowRecorder recorder;
+  Form0::start();
+  EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
+  EXPECT_EQ(drive.readFile(paths::settingsFile() + QStringLiteral(".bak")), old);
+  const auto perms = QFileInfo(drive.local(paths::settingsFile() + QStringLiteral(".bak"))).permissions();
+  EXPECT_FALSE(perms & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+  EXPECT_EQ(programWindows(recorder.shown()), QStringList{QStringLiteral("Form1")});
+}
+
+TEST_F(Form0Test, NonNumericVersionCountsAsOtherVersion) {
+  drive.writeFile(paths::settingsFile(), settingsWith("运行版本=abc\r\n"));
+  Form0::start();
+  EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
+}
+
+TEST_F(Form0Test, UnwritableDriveGivesOneMessageAndTheProgramRunsOnDefaults) {
+  // A plain file where the root folder should be: nothing below it can be created.
+  drive.writeFile(paths::root(), "not a folder");
+  Form0::start();
+  ASSERT_NE(Form1::defaultWindow(), nullptr);
+  EXPECT_TRUE(Form1::defaultWindow()->isVisible());
+  ASSERT_TRUE(gui_test::waitUntil([&] { return !messages.texts().isEmpty(); }, 5000));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts().first().contains(drive.local(paths::alarmFolder())));
+  EXPECT_TRUE(messages.texts().first().contains(drive.local(paths::settingsFolder()))) << messages.texts().first().toStdString();
+  // Defaults in memory: the menu captions come from the default file.
+  EXPECT_EQ(Form1::defaultWindow()->item(QStringLiteral("dl02"))->text(), QStringLiteral("自定义2"));
+}
