@@ -1,0 +1,78 @@
+#include "settings_dialog/SettingsSaveTransaction.h"
+
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/AtomicFile.h"
+#include "platform/Gbk.h"
+#include "platform/Profile.h"
+
+namespace {
+std::string gbkBytes(const QString& text) { return gbk::encode(text).toStdString(); }
+QString fromLocal(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+}  // namespace
+
+SettingsSaveTransaction::SettingsSaveTransaction(QString localFile) : file_(std::move(localFile)) {}
+
+SettingsSaveTransaction::~SettingsSaveTransaction() {
+  if (!copy_.isEmpty()) QFile::remove(copy_);
+}
+
+bool SettingsSaveTransaction::fail(const QString& reason) {
+  failed_ = true;
+  // Reasons about the working copy are reported against the file the user knows.
+  QString text = reason;
+  if (!copy_.isEmpty()) text.replace(copy_, file_);
+  error_ = text;
+  return false;
+}
+
+bool SettingsSaveTransaction::begin() {
+  started_ = true;
+  std::string bytes;
+  struct stat st {};
+  const std::string path = file_.toStdString();
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return fail(file_ + QStringLiteral(": ") + fromLocal(std::strerror(EISDIR)));
+    // Checked up front, so a read-only file stops the save at its first key.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+      return fail(file_ + QStringLiteral(": ") + fromLocal(std::strerror(EACCES)));
+    std::string reason;
+    if (!atomic_file::read(path, bytes, &reason)) return fail(fromLocal(reason));
+  }
+  // The copy sits beside the file so that the final rename stays on one file system.
+  const QFileInfo info(file_);
+  QTemporaryFile copy(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".save-XXXXXX"));
+  copy.setAutoRemove(false);
+  if (!copy.open()) return fail(file_ + QStringLiteral(": ") + copy.errorString());
+  copy_ = copy.fileName();
+  if (copy.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+      !copy.flush())
+    return fail(file_ + QStringLiteral(": ") + copy.errorString());
+  copy.close();
+  return true;
+}
+
+bool SettingsSaveTransaction::write(const QString& section, const QString& key, const QString& value) {
+  if (failed_ || committed_) return false;
+  if (!started_ && !begin()) return false;
+  std::string reason;
+  if (!profile::put(gbkBytes(section), gbkBytes(key), gbkBytes(value), copy_.toStdString(), &reason))
+    return fail(fromLocal(reason));
+  return true;
+}
+
+bool SettingsSaveTransaction::commit() {
+  if (failed_ || committed_) return false;
+  if (!started_ && !begin()) return false;
+  std::string bytes;
+  std::string reason;
+  if (!atomic_file::read(copy_.toStdString(), bytes, &reason)) return fail(fromLocal(reason));
+  if (!atomic_file::write(file_.toStdString(), bytes, 0600, &reason)) return fail(fromLocal(reason));
+  committed_ = true;
+  return true;
+}
