@@ -32,19 +32,23 @@ bool isTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 &&
 // A lead byte without a valid trail byte becomes '?', and the next byte stands
 // on its own (so a cut character never swallows a line end).
 void appendGbkUnits(std::string_view bytes, Text& out) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (isLead(b)) {
-      if (i + 1 < bytes.size() && isTrail(static_cast<unsigned char>(bytes[i + 1]))) {
-        out.push_back(static_cast<Unit>((b << 8) | static_cast<unsigned char>(bytes[i + 1])));
-        ++i;
-      } else {
-        out.push_back(u'?');
-      }
+  // Written through a pointer: files of tens of megabytes pass through here.
+  const size_t base = out.size();
+  out.resize(base + bytes.size());
+  Unit* dst = out.data() + base;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    const unsigned char b = *p++;
+    if (!isLead(b)) {
+      *dst++ = b;
+    } else if (p < end && isTrail(*p)) {
+      *dst++ = static_cast<Unit>((b << 8) | *p++);
     } else {
-      out.push_back(b);
+      *dst++ = u'?';
     }
   }
+  out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 void appendGbkBytes(Unit u, std::string& out) {
@@ -555,28 +559,43 @@ std::vector<Section> loadModel(const FileText& f) {
   return sections;
 }
 
+// The file as the profile functions write it: "[name]" headers (none for the
+// unnamed part), "name=value" or a bare name per key, CR LF after each line,
+// no blank lines, in the encoding the file had.
 std::string serialize(const std::vector<Section>& sections, Encoding enc) {
-  Text text;
+  std::string out;
+  Text text;  // files with a byte-order mark are built as units first
+  auto put = [&](TextView t) {
+    if (enc == Encoding::Gbk) {
+      const size_t base = out.size();
+      out.resize(base + t.size() * 2);
+      char* dst = out.data() + base;
+      for (Unit u : t) {
+        if (u > 0xFF) *dst++ = static_cast<char>(u >> 8);
+        *dst++ = static_cast<char>(u & 0xFF);
+      }
+      out.resize(static_cast<size_t>(dst - out.data()));
+    } else {
+      text.append(t);
+    }
+  };
   for (const Section& s : sections) {
     if (!s.name.empty()) {
-      text += u'[';
-      text += s.name;
-      text += u"]\r\n";
+      put(u"[");
+      put(s.name);
+      put(u"]\r\n");
     }
     for (const KeyLine& k : s.keys) {
-      text += k.name;
+      put(k.name);
       if (k.hasValue) {
-        text += u'=';
-        text += k.value;
+        put(u"=");
+        put(k.value);
       }
-      text += u"\r\n";
+      put(u"\r\n");
     }
   }
-  std::string out;
   switch (enc) {
     case Encoding::Gbk:
-      out.reserve(text.size() * 2);
-      for (Unit u : text) appendGbkBytes(u, out);
       break;
     case Encoding::Utf8:
       out = "\xEF\xBB\xBF";
@@ -585,6 +604,7 @@ std::string serialize(const std::vector<Section>& sections, Encoding enc) {
     case Encoding::Utf16Le:
     case Encoding::Utf16Be:
       out = enc == Encoding::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
+      out.reserve(2 + text.size() * 2);
       for (Unit u : text) {
         const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
         out.push_back(enc == Encoding::Utf16Le ? lo : hi);

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "platform/AtomicFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+mode_t modeOf(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp_;
+  fs::path dir() const { return tmp_.path().toStdString(); }
+};
+
+TEST_F(AtomicFileTest, NewFileGetsTheRequestedModeWhateverTheUmask) {
+  const mode_t old = ::umask(0);
+  const fs::path file = dir() / "new.ini";
+  const bool ok = atomic_file::write(file, "abc", 0600);
+  ::umask(old);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(slurp(file), "abc");
+}
+
+TEST_F(AtomicFileTest, ReplacingKeepsTheModeOfTheExistingFile) {
+  const fs::path file = dir() / "old.ini";
+  ASSERT_TRUE(atomic_file::write(file, "one", 0600));
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ASSERT_TRUE(atomic_file::write(file, "two", 0600));
+  EXPECT_EQ(modeOf(file), 0640u);
+  EXPECT_EQ(slurp(file), "two");
+}
+
+TEST_F(AtomicFileTest, FileWithoutWriteBitsIsRefusedEvenForRootAndLeftAlone) {
+  const fs::path file = dir() / "ro.ini";
+  ASSERT_TRUE(atomic_file::write(file, "keep", 0600));
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  std::string error;
+  EXPECT_FALSE(atomic_file::write(file, "changed", 0600, &error));
+  EXPECT_EQ(slurp(file), "keep");
+  EXPECT_EQ(modeOf(file), 0444u);
+  EXPECT_NE(error.find("ro.ini"), std::string::npos) << error;
+  // No temporary file is left beside it.
+  EXPECT_EQ(QDir(tmp_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(AtomicFileTest, MissingFolderFailsWithAReadableError) {
+  const fs::path file = dir() / "nofolder" / "x.ini";
+  std::string error;
+  EXPECT_FALSE(atomic_file::write(file, "x", 0600, &error));
+  EXPECT_FALSE(fs::exists(file.parent_path()));
+  EXPECT_NE(error.find("x.ini"), std::string::npos) << error;
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+TEST_F(AtomicFileTest, ReadGivesTheBytesAndRefusesAFolder) {
+  const fs::path file = dir() / "bytes.bin";
+  const std::string bytes("a\0b\r\n\xff", 6);
+  ASSERT_TRUE(atomic_file::write(file, bytes, 0600));
+  std::string got;
+  ASSERT_TRUE(atomic_file::read(file, got));
+  EXPECT_EQ(got, bytes);
+  EXPECT_FALSE(atomic_file::read(dir(), got));
+}
+
+}  // namespace
