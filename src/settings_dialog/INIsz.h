@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+#include "tools/ToolWindow.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+
+// The settings dialog: four pages switched by its menu bar, editing
+// saveset.ini. Modeless, without owner, above all other windows, one
+// instance at a time; it deletes itself when closed.
+class INIsz : public QWidget {
+  Q_OBJECT
+ public:
+  // Designed client size in twips (15 twips = 1 pixel).
+  static constexpr int kDesignWidth = 3975;
+  static constexpr int kDesignHeight = 4770;
+
+  // Shows the dialog: created and loaded when missing, else brought forward
+  // with its page and values as they are.
+  static INIsz* showInstance();
+  // The open dialog, or nullptr.
+  static INIsz* instance();
+
+  // Page switch: 1..4 show Frame1..Frame4 (sz01, sz02, sz03, sz10).
+  void showPage(int frame);
+  // Ticks Check7, Check8 or Check9 for slot 1..3, which opens the slot's boxes.
+  void tickSlot(int slot);
+
+  // Controls by their names ("Frame1", "Check7", "Text4", "Label5(3)", ...)
+  // and menu items ("sz01", "sz02", "sz03", "sz10").
+  QWidget* control(const QString& name) const;
+  QAction* item(const QString& name) const;
+  QWidget* clientArea() const { return client_; }
+
+  void Form_Load();
+  void sz01_Click();
+  void sz02_Click();
+  void sz03_Click();
+  void sz10_Click();
+  void bx_Click();
+  void Check7_Click();
+  void Check8_Click();
+  void Check9_Click();
+  void Check10_Click();
+  void Check6_Click();
+  // KeyAscii set to 0 swallows the character.
+  void Text4_KeyPress(int& KeyAscii);
+  void Text5_KeyPress(int& KeyAscii);
+  void Command1_Click();
+  void Command2_Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  INIsz();
+  void buildControls();
+  void setSlotOpen(int slot, bool open);
+  bool save();
+  void restart();
+
+  QWidget* client_ = nullptr;
+  QMenuBar* menu_ = nullptr;
+  std::array<QGroupBox*, 4> frames_{};
+  QCheckBox* bx = nullptr;
+  QCheckBox* Check1 = nullptr;
+  QCheckBox* Check2 = nullptr;
+  QCheckBox* Check3 = nullptr;
+  QCheckBox* Check5 = nullptr;
+  QCheckBox* Check6 = nullptr;
+  QCheckBox* Check10 = nullptr;
+  std::array<QCheckBox*, 3> slotCheck_{};    // Check7..Check9
+  std::array<QLineEdit*, 3> password_{};     // Text1..Text3
+  std::array<QLineEdit*, 3> account_{};      // Text6..Text8
+  std::array<QLineEdit*, 3> displayName_{};  // Text9..Text11
+  std::array<QLabel*, 6> Label5{};
+  QLineEdit* Text4 = nullptr;
+  QLineEdit* Text5 = nullptr;
+  QPushButton* Command1 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QHash<QString, QWidget*> controls_;
+  QHash<QString, QAction*> items_;
+
+  static QPointer<INIsz> instance_;
+  template <class Window>
+  friend Window* tool_window::showSingle(QPointer<Window>&);
+};
