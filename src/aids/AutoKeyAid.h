@@ -43,6 +43,8 @@ class AutoKeyAid : public QObject {
  signals:
   // Keys cannot be sent (no X11 display); emitted on each tick that fails.
   void unavailable(const QString& reason);
+  // A tick has handed all its keys to the display.
+  void sent();
 
  private:
   void apply();

@@ -1,0 +1,162 @@
+// Measures the play aids on a real X server:
+//  - the Enter aid at 100 ms for 10 s, typed into another X client (xev):
+//    keys received out of those sent, and the error of the intervals between
+//    them as the X server stamped them;
+//  - the alarm's lateness against its deadline when the UI thread is blocked
+//    for 3 s in the middle of the countdown, beside a plain repeating
+//    one-second timer that counts steps (which loses the blocked ticks).
+#include <QApplication>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "aids/AlarmController.h"
+#include "aids/AutoKeyAid.h"
+#include "platform/KeySender.h"
+
+namespace {
+
+qint64 nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Runs the event loop for `ms`, as the UI thread would while idle.
+void spin(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, size_t(p / 100.0 * double(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+struct KeyResult {
+  int sent = 0, received = 0;
+  double p50 = -1, p99 = -1, worst = -1;              // between arrivals, X server time
+  double sendP50 = -1, sendP99 = -1, sendWorst = -1;  // between sends, our monotonic clock
+};
+
+void summarize(const std::vector<qint64>& times, int intervalMs, double& p50, double& p99, double& worst) {
+  std::vector<double> errors;
+  for (size_t i = 1; i < times.size(); ++i) errors.push_back(std::abs(double(times[i] - times[i - 1] - intervalMs)));
+  p50 = percentile(errors, 50);
+  p99 = percentile(errors, 99);
+  worst = errors.empty() ? -1 : *std::max_element(errors.begin(), errors.end());
+}
+
+KeyResult enterAidIntoXev(int intervalMs, int durationMs) {
+  KeyResult r;
+  QProcess xev;
+  xev.start("xev", {"-name", "morvane-bench-receiver", "-event", "keyboard"});
+  if (!xev.waitForStarted()) return r;
+  QProcess search;
+  search.start("xdotool", {"search", "--sync", "--name", "morvane-bench-receiver"});
+  search.waitForFinished(20'000);
+  const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+  QProcess::execute("xdotool", {"windowfocus", "--sync", window});
+  spin(300);
+  xev.readAllStandardOutput();
+
+  auto sender = std::make_shared<KeySender>();
+  AutoKeyAid aid(AutoKeyAid::Kind::Enter, sender);
+  std::vector<qint64> sendTimes;
+  QObject::connect(&aid, &AutoKeyAid::sent, [&] { sendTimes.push_back(nowMs()); });
+  aid.setInterval(intervalMs);
+  aid.setEnabled(true);
+  // Stop half a period after the last tick, so exactly durationMs / intervalMs ticks fall due.
+  spin(durationMs + intervalMs / 2);
+  aid.setEnabled(false);
+  r.sent = int(sendTimes.size());
+  spin(500);
+  const QString out = QString::fromLatin1(xev.readAllStandardOutput());
+  xev.kill();
+  xev.waitForFinished();
+
+  // "KeyPress event, ..." followed by "root ..., time N, ..." and "... (keysym 0xff0d, Return) ...".
+  std::vector<qint64> times;
+  const QStringList lines = out.split('\n');
+  static const QRegularExpression timeRe(R"(time (\d+))");
+  for (int i = 0; i + 2 < lines.size(); ++i) {
+    if (!lines[i].startsWith("KeyPress event")) continue;
+    const auto m = timeRe.match(lines[i + 1]);
+    if (m.hasMatch() && lines[i + 2].contains("Return")) times.push_back(m.captured(1).toLongLong());
+  }
+  r.received = int(times.size());
+  summarize(times, intervalMs, r.p50, r.p99, r.worst);
+  summarize(sendTimes, intervalMs, r.sendP50, r.sendP99, r.sendWorst);
+  return r;
+}
+
+struct AlarmResult {
+  qint64 lateMs = -1;
+  qint64 naiveLateMs = -1;
+};
+
+// Alarm of `seconds`; the UI thread sleeps `blockMs` after `blockAtMs`.
+AlarmResult alarmWithBlock(int seconds, int blockAtMs, int blockMs) {
+  AlarmResult r;
+  AlarmController alarm;
+  const auto start = alarm.start("0", "0", QString::number(seconds));
+  if (!start.ok) return r;
+  const qint64 deadline = alarm.countdown().deadlineMs();
+
+  // What a plain repeating one-second timer that counts steps would do.
+  QTimer naive;
+  naive.setTimerType(Qt::PreciseTimer);
+  int naiveSteps = 0;
+  const qint64 naiveStart = nowMs();
+  QObject::connect(&naive, &QTimer::timeout, [&] {
+    if (++naiveSteps == seconds + 1) {
+      r.naiveLateMs = nowMs() - (naiveStart + (seconds + 1) * 1000);
+      naive.stop();
+    }
+  });
+  naive.start(1000);
+
+  QObject::connect(&alarm, &AlarmController::due, [&] { r.lateMs = nowMs() - deadline; });
+  if (blockMs > 0) QTimer::singleShot(blockAtMs, [blockMs] { QThread::msleep(blockMs); });
+  QElapsedTimer t;
+  t.start();
+  while ((r.lateMs < 0 || naive.isActive()) && t.elapsed() < (seconds + 10) * 1000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  KeySender probe;
+  if (!probe.available()) {
+    std::fprintf(stderr, "no X display: %s\n", qPrintable(probe.unavailableReason()));
+    return 2;
+  }
+  const KeyResult keys = enterAidIntoXev(100, 10'000);
+  const AlarmResult quiet = alarmWithBlock(6, 0, 0);
+  const AlarmResult blocked = alarmWithBlock(6, 2500, 3000);
+
+  std::printf("| measure                                   | result | target  |\n");
+  std::printf("|-------------------------------------------|--------|---------|\n");
+  std::printf("| Enter aid 100 ms x 10 s: ticks sent       | %d | 100 |\n", keys.sent);
+  std::printf("| keys received by the other X client       | %d/%d | >= 99/100 |\n", keys.received, keys.sent);
+  std::printf("| interval error at arrival p50/p99/worst (X server ms) | %.0f / %.0f / %.0f | p99 <= 10 |\n", keys.p50,
+              keys.p99, keys.worst);
+  std::printf("| interval error at send p50/p99/worst (ms) | %.0f / %.0f / %.0f | p99 <= 10 |\n", keys.sendP50,
+              keys.sendP99, keys.sendWorst);
+  std::printf("| alarm 6 s, no block: lateness (ms)        | %lld | <= 20 |\n", (long long)quiet.lateMs);
+  std::printf("| alarm 6 s, 3 s UI block: lateness (ms)    | %lld | <= 20 |\n", (long long)blocked.lateMs);
+  std::printf("| plain 1 s repeating timer, same block (ms)| %lld | (for comparison) |\n", (long long)blocked.naiveLateMs);
+  return 0;
+}
