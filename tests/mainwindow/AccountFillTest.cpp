@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "mainwindow/Form1.h"
+#include "navigation/AccountFill.h"
+#include "platform/WebBrowser.h"
+#include "settings_dialog/INIsz.h"
+#include "startup/SettingsRecord.h"
+#include "support/GuiHelpers.h"
+#include "support/RecordingHttpServer.h"
+#include "support/TempDriveC.h"
+
+namespace {
+
+QVariant evaluate(WebBrowser* browser, const QString& script) {
+  QVariant result;
+  bool done = false;
+  browser->runScript(script, [&](const QVariant& v) {
+    result = v;
+    done = true;
+  });
+  gui_test::waitUntil([&] { return done; }, 10000);
+  return result;
+}
+
+// Each input reports its value and the events the page itself saw.
+const char* kRecorder =
+    "<script>window.seen=[];document.addEventListener('input',function(e){seen.push('input:'+e.target.id)});"
+    "document.addEventListener('change',function(e){seen.push('change:'+e.target.id)});</script>";
+
+class AccountFillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = Form1::showDefault();
+    SettingsRecord& r = SettingsRecord::global();
+    r.account = {QStringLiteral("10001"), QStringLiteral("20002"), QStringLiteral("0")};
+    r.password = {QStringLiteral("pw1"), QStringLiteral("p\"w'2\\</script>"), QStringLiteral("pw3")};
+  }
+  void TearDown() override {
+    gui_test::closeAllWindows();
+    SettingsRecord::global() = SettingsRecord();
+  }
+  void load(const QByteArray& body) {
+    RecordingHttpServer::Reply page;
+    page.body = QByteArray("<html><body>") + kRecorder + body + "</body></html>";
+    testServer().setRoute(QStringLiteral("/login.html"), page);
+    const QString url = QStringLiteral("http://qzone.qq.com/login.html");
+    window->browser()->Navigate(url);
+    ASSERT_TRUE(gui_test::waitUntil([&] { return window->text3() == url; }));
+  }
+  QJsonObject values() {
+    const QVariant v = evaluate(window->browser(),
+                                QStringLiteral("JSON.stringify({values: Array.from(document.querySelectorAll('input')).map("
+                                               "function(e){return e.id+'='+e.value}).join(','), seen: window.seen ? "
+                                               "window.seen.join(',') : ''})"));
+    return QJsonDocument::fromJson(v.toString().toUtf8()).object();
+  }
+  TempDriveC drive;
+  gui_test::MessageCapture messages;
+  Form1* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AccountFillTest, FillsExactlyTheMatchingInputsOfTheTopDocument) {
+  const struct {
+    const char* name;
+    QByteArray body;
+    const char* values;
+  } cases[] = {
+      {"u and p", "<form><input id=a type=text name=u><input id=b type=password name=p></form>",
+       "a=20002,b=p\"w'2\\</script>"},
+      {"wrong case and wrong type", "<input id=a type=text name=U><input id=b type=text name=p><input id=c type=password name=u>",
+       "a=,b=,c="},
+      {"two u", "<input id=a type=text name=u><div><input id=b name=u></div>", "a=20002,b=20002"},
+      {"upper-case tag and type", "<INPUT id=a TYPE=TEXT name=u>", "a=20002"},
+      {"iframe login untouched",
+       "<input id=a type=text name=u><iframe srcdoc='<input id=x type=text name=u>'></iframe>", "a=20002"},
+  };
+  for (const auto& c : cases) {
+    load(c.body);
+    window->item(QStringLiteral("dl02"))->trigger();
+    QJsonObject got;
+    gui_test::waitUntil([&] {
+      got = values();
+      return got.value(QStringLiteral("values")).toString() == QLatin1String(c.values);
+    }, 5000);
+    EXPECT_EQ(got.value(QStringLiteral("values")).toString().toStdString(), std::string(c.values)) << c.name;
+  }
+  // The iframe's own input stays empty.
+  const QVariant inner = evaluate(window->browser(),
+                                  QStringLiteral("document.querySelector('iframe').contentDocument.getElementById('x').value"));
+  EXPECT_EQ(inner.toString(), QString());
+}
+
+TEST_F(AccountFillTest, ThePageSeesTheValuesAsTyped) {
+  load("<input id=a type=text name=u><input id=b type=password name=p><button id=go>go</button>");
+  evaluate(window->browser(), QStringLiteral("document.getElementById('go').focus(); true"));
+  window->item(QStringLiteral("dl01"))->trigger();
+  QJsonObject got;
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    got = values();
+    return got.value(QStringLiteral("seen")).toString().contains(QLatin1String("change:b"));
+  }, 5000));
+  EXPECT_EQ(got.value(QStringLiteral("seen")).toString(), QStringLiteral("input:a,change:a,input:b,change:b"));
+  EXPECT_EQ(got.value(QStringLiteral("values")).toString(), QStringLiteral("a=10001,b=pw1"));
+  // Nothing submitted, the focus did not move.
+  EXPECT_EQ(evaluate(window->browser(), QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("go"));
+}
+
+TEST_F(AccountFillTest, UnconfiguredSlotOpensTheAccountPageWithItsBoxTicked) {
+  load("<input id=a type=text name=u>");
+  window->item(QStringLiteral("dl03"))->trigger();
+  INIsz* dialog = INIsz::instance();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("Frame3"))->isHidden());
+  EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("Frame1"))->isHidden());
+  EXPECT_TRUE(dialog->findChild<QCheckBox*>(QStringLiteral("Check9"))->isChecked());
+  EXPECT_EQ(values().value(QStringLiteral("values")).toString(), QStringLiteral("a="));
+}
+
+TEST(AccountFillRule, ConfiguredAccounts) {
+  const struct {
+    const char* account;
+    bool configured;
+  } cases[] = {{"10001", true}, {"0", false}, {"", false}, {"abc", false}, {" 0 ", false}, {"00", false}, {"1.5", true}};
+  for (const auto& c : cases) EXPECT_EQ(AccountFill::isConfigured(QString::fromUtf8(c.account)), c.configured) << c.account;
+}
+
+TEST(AccountFillRule, ScriptQuotesValuesSafely) {
+  const QString script = AccountFill::script(QStringLiteral("1\"); alert(1); (\""), QStringLiteral("</script>\n"));
+  EXPECT_TRUE(script.contains(QStringLiteral("\"1\\\"); alert(1); (\\\"\"")));
+  EXPECT_TRUE(script.contains(QStringLiteral("\"</script>\\n\"")));
+}
