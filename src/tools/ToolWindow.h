@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// What the four data-tool windows share: twips geometry, fonts with a CJK
+// fallback, the topmost flag and the one-instance show.
+namespace tool_window {
+
+// Design sizes are in twips; 15 twips make one pixel at 96 dots per inch.
+constexpr int twips(int t) { return (t + 7) / 15; }
+inline QRect twipsRect(int x, int y, int w, int h) { return QRect(twips(x), twips(y), twips(w), twips(h)); }
+
+// `family` first, then installed CJK fonts, so Chinese text never shows as boxes.
+QFont font(const QString& family, qreal points, bool bold = false);
+
+// Keeps the window above all other windows. Set before the first show where
+// possible: changing the flags of a shown window hides it, so it is shown again.
+void makeTopmost(QWidget* window);
+
+// Shows the window, out of the minimized state, on top and active.
+void bringForward(QWidget* window);
+
+// A plain label at `geometry` (pixels, see twipsRect); an invalid `background` keeps the parent's.
+QLabel* label(QWidget* parent, const QString& text, const QRect& geometry, const QFont& font,
+              const QColor& foreground, const QColor& background = QColor());
+
+// Fills the widget's background with `color`.
+void paintBackground(QWidget* widget, const QColor& color);
+
+// The one instance of a tool window: created (and loaded) when missing, else
+// brought forward without loading again. The window deletes itself on close,
+// which empties `slot`.
+template <class Window>
+Window* showSingle(QPointer<Window>& slot) {
+  if (slot) {
+    bringForward(slot);
+    return slot;
+  }
+  slot = new Window();
+  slot->Form_Load();
+  bringForward(slot);
+  return slot;
+}
+
+}  // namespace tool_window

@@ -1,0 +1,64 @@
+#include "tools/kjj.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using tool_window::label;
+using tool_window::twips;
+using tool_window::twipsRect;
+
+QPointer<kjj> kjj::instance_;
+
+kjj* kjj::showInstance() { return tool_window::showSingle(instance_); }
+kjj* kjj::instance() { return instance_.data(); }
+
+kjj::kjj() : QWidget(nullptr) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("快捷键说明"));
+  setFixedSize(twips(3240), twips(4455));
+  const QColor cyan(192, 255, 255);
+  tool_window::paintBackground(this, cyan);
+
+  const QString song = QStringLiteral("宋体");
+  title = label(this, QStringLiteral("快 捷 键 说 明"), twipsRect(120, 240, 3015, 375), tool_window::font(song, 15.75, true),
+                QColor(0, 0, 255));
+  title->setAlignment(Qt::AlignCenter);
+
+  struct Row {
+    const char* name;
+    const char* key;
+  };
+  const Row rows[] = {
+      {"帐号密码输入", "F1  F2  F3"}, {"装扮倒计时工具", "F4"}, {"网页刷新", "F5"},      {"农牧场数据", "F6"},
+      {"农场登录页", "F8"},           {"牧场登录页", "Delete(Del)"}, {"运行QQ程序", "F12"},
+  };
+  int top = 840;
+  for (const Row& r : rows) {
+    names.append(label(this, QString::fromUtf8(r.name), twipsRect(240, top, 1335, 255), tool_window::font(song, 9),
+                       QColor(0, 128, 0)));
+    keys.append(label(this, QString::fromUtf8(r.key), twipsRect(1680, top, 1335, 255), tool_window::font(song, 9, true),
+                      QColor(255, 0, 0)));
+    top += 360;
+  }
+
+  Frame1 = new QGroupBox(QStringLiteral("Alt键切换说明："), this);
+  Frame1->setGeometry(twipsRect(120, 3480, 3015, 855));
+  Frame1->setFont(tool_window::font(song, 9));
+  QPalette framePalette = Frame1->palette();
+  framePalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  framePalette.setColor(QPalette::Window, cyan);
+  Frame1->setPalette(framePalette);
+  Frame1->setAutoFillBackground(true);
+
+  altText = label(Frame1,
+                  QStringLiteral("    本软件的菜单采用是Alt键切换，使用时按住Alt键+字母键即可完成菜单操作。"
+                                 "例如：运行QQ(Alt+G D)"),
+                  QRect(), tool_window::font(song, 9), QColor(255, 128, 0));
+  altText->setWordWrap(true);
+  auto* frameLayout = new QVBoxLayout(Frame1);
+  frameLayout->setContentsMargins(twips(60), 0, twips(60), twips(30));
+  frameLayout->addWidget(altText);
+}
+
+void kjj::Form_Load() { tool_window::makeTopmost(this); }

@@ -1,0 +1,89 @@
+#include "tools/tksjs.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include "platform/ProcessStarter.h"
+#include "platform/WinPath.h"
+#include "startup/AppTitle.h"
+#include "startup/MorvanePaths.h"
+#include "tools/CountdownList.h"
+
+using tool_window::twips;
+using tool_window::twipsRect;
+
+QPointer<tksjs> tksjs::instance_;
+QDateTime tksjs::fixedNow_;
+
+tksjs* tksjs::showInstance() { return tool_window::showSingle(instance_); }
+tksjs* tksjs::instance() { return instance_.data(); }
+void tksjs::setNowForTesting(const QDateTime& now) { fixedNow_ = now; }
+QDateTime tksjs::now() { return fixedNow_.isValid() ? fixedNow_ : QDateTime::currentDateTime(); }
+
+tksjs::tksjs() : QWidget(nullptr) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("批量倒计时工具V2.9 - Tovik工作室"));
+
+  menu = new QMenuBar(this);
+  add = menu->addAction(QStringLiteral("修改数据(&A)"));
+  add->setObjectName(QStringLiteral("add"));
+  shuaxin = menu->addAction(QStringLiteral("刷新(&F)"));
+  shuaxin->setObjectName(QStringLiteral("shuaxin"));
+  connect(add, &QAction::triggered, this, &tksjs::add_Click);
+  connect(shuaxin, &QAction::triggered, this, &tksjs::shuaxin_Click);
+
+  // The client area has the design size; the menu bar sits above it.
+  auto* client = new QWidget(this);
+  client->setFixedSize(twips(4695), twips(7335));
+  List1 = new QListWidget(client);
+  List1->setObjectName(QStringLiteral("List1"));
+  List1->setGeometry(twipsRect(0, 0, 4695, 7080));
+  List1->setUniformItemSizes(true);
+  List1->setSelectionMode(QAbstractItemView::SingleSelection);
+  Label1 = new QLabel(QStringLiteral("*数据文件在“C:\\Tovik工作室\\数据中心\\”文件夹中*"), client);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(twipsRect(0, 7080, 4695, 255));
+
+  // Shown over the empty list when the data file cannot be read.
+  note_ = new QLabel(client);
+  note_->setGeometry(List1->geometry().adjusted(12, 12, -12, -12));
+  note_->setAlignment(Qt::AlignCenter);
+  note_->setWordWrap(true);
+  note_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  note_->setStyleSheet(QStringLiteral("color: #a00000;"));
+  note_->hide();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setMenuBar(menu);
+  layout->addWidget(client);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void tksjs::Form_Load() {
+  List1->clear();
+  const QDateTime loadedAt = now();
+  const CountdownList::FileLines file = CountdownList::readFile(WinPath::toLocal(paths::countdownFile()));
+  List1->addItems(CountdownList::render(file.lines, loadedAt.date()));
+  note_->setText(file.error);
+  note_->setVisible(!file.error.isEmpty());
+  tool_window::makeTopmost(this);
+  shuaxin->setText(QStringLiteral("刷新时间：") + loadedAt.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' '));
+}
+
+void tksjs::shuaxin_Click() {
+  Form_Load();
+  shuaxin->setText(QStringLiteral("刷新时间：") + now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+}
+
+void tksjs::add_Click() {
+  QString error;
+  if (!process::openWithDesktop(WinPath::toLocal(paths::countdownFile()), &error))
+    QMessageBox::warning(this, appTitle(), QStringLiteral("无法打开数据文件进行编辑。\n%1").arg(error));
+}
+
+QString tksjs::note() const { return note_->text(); }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include "tools/ToolWindow.h"
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenuBar;
+
+// The batch countdown tool: lists the decorations of the countdown data file
+// as day countdowns. Reads the file, never writes it.
+class tksjs : public QWidget {
+  Q_OBJECT
+ public:
+  // The one window of the run: created and loaded when missing, else only brought forward.
+  static tksjs* showInstance();
+  // The open window, or nullptr.
+  static tksjs* instance();
+  // Tests only: the clock that gives "today" and the refresh time. An invalid value means the real clock.
+  static void setNowForTesting(const QDateTime& now);
+
+  // Builds the list from the data file, keeps the window on top and shows the date of the load.
+  void Form_Load();
+  // Loads again and shows the date and time of the refresh.
+  void shuaxin_Click();
+  // Opens the data file in the desktop's text editor; the list is not reloaded.
+  void add_Click();
+
+  // Why the list is empty when the data file could not be read; empty otherwise.
+  QString note() const;
+
+  QMenuBar* menu = nullptr;
+  QAction* add = nullptr;
+  QAction* shuaxin = nullptr;
+  QListWidget* List1 = nullptr;
+  QLabel* Label1 = nullptr;
+
+ private:
+  tksjs();
+  static QDateTime now();
+
+  QLabel* note_ = nullptr;
+  static QPointer<tksjs> instance_;
+  static QDateTime fixedNow_;
+  template <class Window>
+  friend Window* tool_window::showSingle(QPointer<Window>&);
+};
