@@ -280,6 +280,26 @@ TEST_F(INIszTest, SaveWritesTheKeysInPlaceAndOnlyTickedSlotsWithAPassword) {
   EXPECT_EQ(edit(again, QStringLiteral("Text5"))->text(), QStringLiteral("1..2"));
 }
 
+TEST_F(INIszTest, KeysMissingFromTheFileAreAddedInSaveOrder) {
+  writeSettings(g("[tk_main]\r\n闹铃工具=0\r\n自动工具=0\r\n"));
+  INIsz* d = INIsz::showInstance();
+  edit(d, QStringLiteral("Text4"))->setText(QStringLiteral("0.5"));
+  edit(d, QStringLiteral("Text5"))->setText(QStringLiteral("0.1"));
+  check(d, QStringLiteral("Check2"))->setChecked(true);
+  d->tickSlot(2);
+  edit(d, QStringLiteral("Text2"))->setText(QStringLiteral("pw"));
+  edit(d, QStringLiteral("Text7"))->setText(QStringLiteral("20002"));
+  edit(d, QStringLiteral("Text10"))->setText(QStringLiteral("名"));
+  check(d, QStringLiteral("Check5"))->setChecked(false);
+
+  click(d, QStringLiteral("Command1"));
+
+  EXPECT_EQ(settings(), g("[tk_main]\r\n闹铃工具=0\r\n自动工具=0\r\n黄手=0.5\r\n回车=0.1\r\n"
+                          "[tk_frist]\r\n倒计时工具=0\r\n农牧场数据=1\r\n关于=0\r\n"
+                          "[tk_admin]\r\nxx02=pw\r\nyy02=名\r\nzz02=20002\r\n"));
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
+
 TEST_F(INIszTest, SaveOnAReadOnlyFileChangesNothingAndSaysSoOnce) {
   const QByteArray before = quietDefaults();
   writeSettings(before);
