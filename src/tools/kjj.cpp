@@ -42,22 +42,24 @@ kjj::kjj() : QWidget(nullptr) {
     top += 360;
   }
 
+  // A frame with its caption on the top line: the box is small, so the text
+  // gets all the room below the caption (and a slightly smaller font).
   Frame1 = new QGroupBox(QStringLiteral("Alt键切换说明："), this);
   Frame1->setGeometry(twipsRect(120, 3480, 3015, 855));
-  Frame1->setFont(tool_window::font(song, 9));
-  QPalette framePalette = Frame1->palette();
-  framePalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-  framePalette.setColor(QPalette::Window, cyan);
-  Frame1->setPalette(framePalette);
-  Frame1->setAutoFillBackground(true);
+  Frame1->setFont(tool_window::font(song, 8));
+  Frame1->setStyleSheet(QStringLiteral(
+      "QGroupBox { background-color: rgb(192, 255, 255); color: rgb(0, 0, 255); border: 1px solid rgb(128, 160, 160);"
+      " margin-top: 6px; padding: 0px; }"
+      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0px 2px; }"));
 
   altText = label(Frame1,
                   QStringLiteral("    本软件的菜单采用是Alt键切换，使用时按住Alt键+字母键即可完成菜单操作。"
                                  "例如：运行QQ(Alt+G D)"),
-                  QRect(), tool_window::font(song, 9), QColor(255, 128, 0));
+                  QRect(), tool_window::font(song, 8), QColor(255, 128, 0));
   altText->setWordWrap(true);
+  altText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   auto* frameLayout = new QVBoxLayout(Frame1);
-  frameLayout->setContentsMargins(twips(60), 0, twips(60), twips(30));
+  frameLayout->setContentsMargins(3, 5, 3, 0);
   frameLayout->addWidget(altText);
 }
 
