@@ -27,7 +27,6 @@
 #include "navigation/AccountFill.h"
 #include "navigation/Hosts.h"
 #include "navigation/QqLauncher.h"
-#include "navigation/dkQQ.h"
 #include "navigation/PageTable.h"
 #include "platform/AtomicFile.h"
 #include "platform/MessageBox.h"
@@ -46,6 +45,9 @@
 #include "tools/kjj.h"
 #include "tools/tksjb.h"
 #include "tools/tksjs.h"
+
+// The sound and the icon live in the static core library: make sure they are linked in.
+static void initResources() { Q_INIT_RESOURCE(morvane); }
 
 QPointer<Form1> Form1::default_;
 QList<QPointer<Form1>> Form1::all_;
@@ -95,6 +97,7 @@ Form1* Form1::showDefault() {
 }
 
 Form1::Form1(bool isDefault) : isDefault_(isDefault) {
+  initResources();
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(designedCaption());
   setWindowIcon(QIcon(QStringLiteral(":/icons/morvane.png")));
@@ -304,9 +307,10 @@ void Form1::Form_Load() {
   StartupFiles::ensureFolder(paths::alarmFolder(), problems);
   if (!StartupFiles::plainFileExists(paths::alarmSoundFile())) {
     QFile resource(QStringLiteral(":/CUSTOM/101"));
-    resource.open(QIODevice::ReadOnly);
-    const QByteArray sound = resource.readAll();
-    StartupFiles::ensureFile(paths::alarmSoundFile(), sound, problems);
+    if (resource.open(QIODevice::ReadOnly))
+      StartupFiles::ensureFile(paths::alarmSoundFile(), resource.readAll(), problems);
+    else
+      problems << QStringLiteral(":/CUSTOM/101：") + resource.errorString();
   }
   Form0::reportProblems(problems);
 
@@ -326,8 +330,7 @@ void Form1::Form_Load() {
   items_.value(QStringLiteral("dl03"))->setText(record.displayName[2]);
   loadAidIntervals(record);
 
-  Text1->setText(qq_launcher::qqClientPath(
-      dkQQ::QueryRegString(RegistryRoot::LocalMachine, qq_launcher::qqRegistryKey(), qq_launcher::qqRegistryValue())));
+  Text1->setText(qq_launcher::lookUpQqClientPath());
   Text2->clear();
   auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
   for (QLineEdit* box : {Text01, Text02, Text03}) box->setValidator(digits);
@@ -426,6 +429,8 @@ void Form1::WebBrowser1_WindowClosing(bool, bool* cancel) { *cancel = true; }
 void Form1::closeEvent(QCloseEvent* event) {
   Form_QueryUnload();
   Form_Unload();
+  // A closed window is no longer the default one, even before it is deleted.
+  if (default_ == this) default_.clear();
   event->accept();
 }
 

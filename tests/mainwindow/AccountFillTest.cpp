@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include "mainwindow/Form1.h"
 #include "navigation/AccountFill.h"
@@ -19,7 +21,8 @@ namespace {
 QVariant evaluate(WebBrowser* browser, const QString& script) {
   QVariant result;
   bool done = false;
-  browser->runScript(script, [&](const QVariant& v) {
+  // The page's own world, where its scripts keep their state.
+  browser->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
     result = v;
     done = true;
   });
@@ -48,7 +51,9 @@ class AccountFillTest : public ::testing::Test {
     RecordingHttpServer::Reply page;
     page.body = QByteArray("<html><body>") + kRecorder + body + "</body></html>";
     testServer().setRoute(QStringLiteral("/login.html"), page);
-    const QString url = QStringLiteral("http://qzone.qq.com/login.html");
+    // A new address each time, so the wait below sees this page and not the last one.
+    static int serial = 0;
+    const QString url = QStringLiteral("http://qzone.qq.com/login.html?n=%1").arg(++serial);
     window->browser()->Navigate(url);
     ASSERT_TRUE(gui_test::waitUntil([&] { return window->text3() == url; }));
   }
