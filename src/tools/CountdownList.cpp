@@ -131,10 +131,25 @@ CountdownList::FileLines CountdownList::readFile(const QString& localPath) {
     result.error = QStringLiteral("无法读取数据文件：%1（%2）").arg(localPath, file.errorString());
     return result;
   }
-  const QByteArray bytes = file.readAll();
+  // Read no further than the last line that will be used. LF never occurs
+  // inside a GBK character, so counting LF bytes counts lines.
+  QByteArray bytes;
+  qsizetype lineEnds = 0;
+  while (!file.atEnd()) {
+    const QByteArray block = file.read(1 << 20);
+    if (block.isEmpty()) break;
+    bytes.append(block);
+    lineEnds += block.count('\n');
+    if (lineEnds >= kMaxLines) break;
+  }
   if (file.error() != QFileDevice::NoError) {
     result.error = QStringLiteral("无法读取数据文件：%1（%2）").arg(localPath, file.errorString());
     return result;
+  }
+  if (lineEnds >= kMaxLines) {
+    qsizetype end = -1;
+    for (int i = 0; i < kMaxLines; ++i) end = bytes.indexOf('\n', end + 1);
+    bytes.truncate(end + 1);
   }
   result.lines = splitLines(gbk::decode(bytes));
   return result;

@@ -43,7 +43,7 @@ class CountdownList {
   // the final line end is not a line.
   static QStringList splitLines(const QString& text);
 
-  // Reads the file at `localPath` (GBK). Missing, unreadable or not a plain
-  // file: no lines and a readable reason. Never writes.
+  // Reads the file at `localPath` (GBK), at most kMaxLines lines. Missing,
+  // unreadable or not a plain file: no lines and a readable reason. Never writes.
   static FileLines readFile(const QString& localPath);
 };

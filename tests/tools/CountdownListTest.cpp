@@ -263,4 +263,17 @@ TEST(CountdownListReadFile, BadFilesGiveNoLinesAndANote) {
   EXPECT_TRUE(r.lines.isEmpty());
 }
 
+TEST(CountdownListReadFile, ReadsAtMost32767Lines) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("long.tksj"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  for (int i = 1; i <= CountdownList::kMaxLines + 5; ++i) f.write(gbk::encode(QStringLiteral("2012-01-05/装扮%1\r\n").arg(i)));
+  f.close();
+  const CountdownList::FileLines r = CountdownList::readFile(path);
+  ASSERT_EQ(r.lines.size(), CountdownList::kMaxLines);
+  EXPECT_EQ(r.lines.first(), QStringLiteral("2012-01-05/装扮1"));
+  EXPECT_EQ(r.lines.last(), QStringLiteral("2012-01-05/装扮32767"));
+}
+
 }  // namespace
