@@ -22,10 +22,14 @@ class TrayIcon : public QObject {
   bool isAdded() const;
   QSystemTrayIcon* icon() const { return icon_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  signals:
   void rightButtonPressed();
   void rightButtonReleased();
 
  private:
   QSystemTrayIcon* icon_;
+  bool rightPressed_ = false;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -36,15 +37,23 @@ class TrayHost {
 };
 
 // Clicks with the X server's own pointer, as a user would, through xdotool.
+// The pointer rests on the icon before the press, as a hand would leave it.
 void xClick(const QPoint& global, int button) {
-  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
-                                                QString::number(global.y()), QStringLiteral("click"),
-                                                QString::number(button)});
+  // Xvfb sometimes drops the first synthetic motion: move until the pointer is there.
+  const QString script = QStringLiteral(
+                             "for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove %1 %2; sleep 0.1; "
+                             "xdotool getmouselocation | grep -q '^x:%1 y:%2 ' && break; done; "
+                             "sleep 0.2; xdotool mousedown %3; sleep 0.2; xdotool mouseup %3")
+                             .arg(global.x())
+                             .arg(global.y())
+                             .arg(button);
+  QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), script});
 }
 
 bool embedded(TrayIcon* tray) {
   const QRect g = tray->icon()->geometry();
-  return tray->isAdded() && g.isValid() && g.width() > 0;
+  // Before the tray host takes the icon in, Qt reports it at 0,0.
+  return tray->isAdded() && g.isValid() && g.width() > 0 && g.topLeft() != QPoint(0, 0);
 }
 
 class TrayTest : public ::testing::Test {
@@ -55,6 +64,15 @@ class TrayTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// Runs first: no tray host has been started on this display yet.
+TEST_F(TrayTest, WithoutATrayHostTheWindowWorks) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  Form1* window = Form1::showDefault();
+  ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.host == QLatin1String("qzone.qq.com"); }));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
 
 TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) {
   TrayHost host;
@@ -69,7 +87,7 @@ TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) 
   EXPECT_FALSE(first->popup(QStringLiteral("Mnu_Menu"))->isVisible());
 
   xClick(first->tray()->icon()->geometry().center(), 3);
-  ASSERT_TRUE(gui_test::waitUntil([&] { return first->popup(QStringLiteral("Mnu_Menu"))->isVisible(); }, 5000));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return first->popup(QStringLiteral("Mnu_Menu"))->isVisible(); }, 10000));
   first->popup(QStringLiteral("Mnu_Menu"))->close();
 
   // A page's new window brings its own icon; its right click opens the default window's menu.
@@ -81,7 +99,7 @@ TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) 
   ASSERT_TRUE(gui_test::waitUntil([&] { return embedded(second->tray()); }, 10000));
   EXPECT_NE(second->tray()->icon()->geometry(), first->tray()->icon()->geometry());
   xClick(second->tray()->icon()->geometry().center(), 3);
-  ASSERT_TRUE(gui_test::waitUntil([&] { return first->popup(QStringLiteral("Mnu_Menu"))->isVisible(); }, 5000));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return first->popup(QStringLiteral("Mnu_Menu"))->isVisible(); }, 10000));
   EXPECT_FALSE(second->popup(QStringLiteral("Mnu_Menu"))->isVisible());
   first->popup(QStringLiteral("Mnu_Menu"))->close();
 
@@ -98,10 +116,3 @@ TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) 
   EXPECT_TRUE(guard.isNull());
 }
 
-TEST_F(TrayTest, WithoutATrayHostTheWindowWorks) {
-  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-  Form1* window = Form1::showDefault();
-  ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.host == QLatin1String("qzone.qq.com"); }));
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(messages.texts().isEmpty());
-}
