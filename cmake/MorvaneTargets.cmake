@@ -34,4 +34,8 @@ function(morvane_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}"
     ENVIRONMENT "MORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(T_GUI)
+    # One X display for all: focus, synthesized keys and the pointer must not be shared.
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK x_display)
+  endif()
 endfunction()

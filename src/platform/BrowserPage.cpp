@@ -1,6 +1,7 @@
 #include "platform/BrowserPage.h"
 
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QWebEngineProfile>
 
 #include "platform/WebBrowser.h"
@@ -16,7 +17,21 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEn
   });
   connect(this, &QWebEnginePage::linkHovered, owner_, &WebBrowser::StatusTextChange);
   connect(this, &QWebEnginePage::loadStarted, owner_, &WebBrowser::DownloadBegin);
-  connect(this, &QWebEnginePage::loadFinished, owner_, [this](bool) { emit owner_->DocumentComplete(url().toString()); });
+  connect(this, &QWebEnginePage::loadStarted, this, [this] {
+    ++loadSerial_;
+    topReported_ = false;
+  });
+  // The top document normally reports through the frame script, after its
+  // frames, in page order. Pages where no script runs (error pages) report
+  // from here once the script has had its chance.
+  connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
+    const int serial = loadSerial_;
+    QTimer::singleShot(1000, this, [this, serial] {
+      if (serial != loadSerial_ || topReported_) return;
+      topReported_ = true;
+      emit owner_->DocumentComplete(url().toString());
+    });
+  });
 }
 
 QString BrowserPage::frameCompleteToken() {
@@ -48,7 +63,14 @@ bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& msg, const
 
 void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) {
   // Page console output is not ours to print; only the frame reports matter.
-  if (message.startsWith(frameCompleteToken())) emit owner_->DocumentComplete(message.mid(frameCompleteToken().size()));
+  if (!message.startsWith(frameCompleteToken())) return;
+  const QString report = message.mid(frameCompleteToken().size());
+  if (report.startsWith(QLatin1String("frame "))) {
+    emit owner_->DocumentComplete(report.mid(6));
+  } else if (report.startsWith(QLatin1String("top ")) && !topReported_) {
+    topReported_ = true;
+    emit owner_->DocumentComplete(report.mid(4));
+  }
 }
 
 QStringList BrowserPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles, const QStringList& accepted) {

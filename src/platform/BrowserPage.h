@@ -27,4 +27,6 @@ class BrowserPage : public QWebEnginePage {
 
  private:
   WebBrowser* owner_;
+  int loadSerial_ = 0;
+  bool topReported_ = false;
 };

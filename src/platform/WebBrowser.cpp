@@ -11,14 +11,14 @@
 
 namespace {
 
-// Reports every sub-frame's completion; the top document reports through loadFinished.
+// Reports each document's completion, frames before the page that holds them.
 QWebEngineScript frameCompleteScript() {
   QWebEngineScript script;
   script.setName(QStringLiteral("morvane-frame-complete"));
   script.setInjectionPoint(QWebEngineScript::Deferred);
   script.setRunsOnSubFrames(true);
   script.setWorldId(QWebEngineScript::ApplicationWorld);
-  script.setSourceCode(QStringLiteral("(function(){ if (window.top === window) return; console.debug(%1 + location.href); })();")
+  script.setSourceCode(QStringLiteral("(function(){ console.debug(%1 + (window.top === window ? 'top ' : 'frame ') + location.href); })();")
                            .arg(QStringLiteral("'") + BrowserPage::frameCompleteToken() + QStringLiteral("'")));
   return script;
 }

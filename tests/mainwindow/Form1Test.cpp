@@ -159,6 +159,9 @@ TEST_F(Form1Test, FramesCompleteToo) {
   loadAndWait(QStringLiteral("http://rc.qzone.qq.com/framed.html"));
   ASSERT_TRUE(gui_test::waitUntil([&] { return window->text2() == QLatin1String("777"); }));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("【777】Tovik专用Morvane V6.0 公测版"));
+  // The frame completed before the page that holds it: the page's address is the last one recorded.
+  gui_test::waitUntil([] { return false; }, 1500);
+  EXPECT_EQ(window->text3(), QStringLiteral("http://rc.qzone.qq.com/framed.html"));
 }
 
 TEST_F(Form1Test, OneClickPageNeedsASeenAccount) {
