@@ -541,11 +541,11 @@ void Form1::zdgjkg_Click() {
     Check2->show();
   }
   QAction* item = items_.value(QStringLiteral("zdgjkg"));
-  item->setText(item->text() != QLatin1String("打开自动工具") ? QStringLiteral("打开自动工具") : QStringLiteral("关闭自动工具"));
+  item->setText(item->text() != QStringLiteral("打开自动工具") ? QStringLiteral("打开自动工具") : QStringLiteral("关闭自动工具"));
 }
 
 void Form1::Command01_Click() {
-  if (Command01->text() == QLatin1String("开始定时")) {
+  if (Command01->text() == QStringLiteral("开始定时")) {
     const AlarmCountdown::StartResult result = dstxtime->start(Text01->text(), Text02->text(), Text03->text());
     if (!result.ok) {
       msgbox::show(result.message, this);

@@ -61,6 +61,8 @@ class Form1 : public QMainWindow {
   QAction* item(const QString& name) const;
   QMenu* popup(const QString& name) const;  // "yj" or "Mnu_Menu"
   WebBrowser* browser() const { return WebBrowser1; }
+  AutoKeyAid* yellowHandAid() const { return Timer1; }
+  AutoKeyAid* enterAid() const { return Timer2; }
   TrayIcon* tray() const { return trayicon_; }
   QWidget* clientArea() const { return client_; }
   QString text1() const;
