@@ -54,7 +54,7 @@ case "$mode" in
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_GUI=OFF -DMORVANE_FUZZ=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build build-fuzz -j "$jobs"
-    bench/fuzz/run.sh build-fuzz replay
+    bench/fuzz/run.sh build-fuzz --replay
     ;;
   *)
     echo "usage: $0 run|test" >&2
