@@ -1,0 +1,90 @@
+#include "HardeningSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "support/GuiHelpers.h"
+
+namespace hardening {
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+TmpfsMount::~TmpfsMount() {
+  if (mounted_) ::umount2(folder_.toLocal8Bit().constData(), MNT_DETACH);
+}
+
+bool TmpfsMount::mount(const QString& folder, const char* options, std::string* why) {
+  folder_ = folder;
+  if (::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
+    *why = std::string("mount -t tmpfs -o ") + options + " " + folder.toStdString() + ": " + std::strerror(errno);
+    return false;
+  }
+  mounted_ = true;
+  return true;
+}
+
+bool TmpfsMount::remountReadOnly(std::string* why) {
+  if (::mount("tmpfs", folder_.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+              nullptr) != 0) {
+    *why = std::string("mount -o remount,ro ") + folder_.toStdString() + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool TmpfsMount::fill(std::string* why) {
+  const QByteArray filler = (folder_ + QStringLiteral("/filler")).toLocal8Bit();
+  const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *why = std::string("open filler: ") + std::strerror(errno);
+    return false;
+  }
+  char block[4096];
+  std::memset(block, 'f', sizeof block);
+  int err = 0;
+  for (;;) {
+    // Whole blocks first, then single bytes, so not even a partial page is left.
+    const ssize_t n = ::write(fd, block, sizeof block);
+    if (n > 0) continue;
+    err = errno;
+    break;
+  }
+  while (::write(fd, block, 1) == 1) {
+  }
+  ::close(fd);
+  struct statvfs st {};
+  ::statvfs(folder_.toLocal8Bit().constData(), &st);
+  if (err != ENOSPC || st.f_bavail != 0) {
+    *why = std::string("filling stopped with ") + std::strerror(err) + ", blocks left " + std::to_string(st.f_bavail);
+    return false;
+  }
+  return true;
+}
+
+QStringList strayFiles(const QString& folder, const QStringList& keep) {
+  QStringList out;
+  const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : names)
+    if (!keep.contains(name)) out << name;
+  return out;
+}
+
+QStringList settledMessages(const gui_test::MessageCapture& messages, int timeoutMs) {
+  gui_test::waitUntil([&] { return !messages.texts().isEmpty(); }, timeoutMs);
+  // Anything queued behind the first message gets its chance to show.
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return messages.texts();
+}
+
+QString osError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+}  // namespace hardening

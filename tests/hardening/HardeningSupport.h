@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string>
+
+namespace gui_test {
+class MessageCapture;
+}
+
+namespace hardening {
+
+bool runningAsRoot();
+
+// A size-limited tmpfs mounted over a folder for one test (drive C: itself),
+// unmounted when the object goes. Mounting needs CAP_SYS_ADMIN; without it
+// mount() fails and `why` says so, so the test can skip with that reason.
+class TmpfsMount {
+ public:
+  TmpfsMount() = default;
+  ~TmpfsMount();
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+  bool mount(const QString& folder, const char* options, std::string* why);
+  bool remountReadOnly(std::string* why);
+  // Writes a filler file until the file system reports ENOSPC; false (with
+  // the reason) if it stops for another reason or space is still left.
+  bool fill(std::string* why);
+
+ private:
+  QString folder_;
+  bool mounted_ = false;
+};
+
+// Names of files in `folder` other than `keep` (temporary files left behind).
+QStringList strayFiles(const QString& folder, const QStringList& keep);
+
+// Waits until at least one message was captured, then lets the event loop run
+// on a little so a second message would have arrived too.
+QStringList settledMessages(const gui_test::MessageCapture& messages, int timeoutMs = 8000);
+
+// The text the C library gives for an errno value, as the messages quote it.
+QString osError(int err);
+
+}  // namespace hardening

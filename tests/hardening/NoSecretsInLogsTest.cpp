@@ -1,0 +1,199 @@
+// Stored passwords never reach a log line: not through Qt's message handler
+// (every category, debug included), not on standard error, while the file is
+// loaded, the settings dialog loads and saves, and F1/F2 fill a login page.
+// The settings file and its backup stay readable by their owner only.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "HardeningSupport.h"
+#include "mainwindow/Form1.h"
+#include "platform/Gbk.h"
+#include "platform/WebBrowser.h"
+#include "settings_dialog/INIsz.h"
+#include "startup/Form0.h"
+#include "startup/MorvanePaths.h"
+#include "startup/SettingsStore.h"
+#include "support/GuiHelpers.h"
+#include "support/RecordingHttpServer.h"
+#include "support/TempDriveC.h"
+
+namespace {
+
+// Distinctive enough that no other text holds them by chance; 15 bytes at most (the read buffer).
+const QString kSecret1 = QStringLiteral("Qv7#pX2!mZ9");
+const QString kSecret2 = QStringLiteral("Wk4$Lr8@Tn3");
+
+// Everything written through Qt's message handler and to file descriptor 2 while alive.
+class LogCapture {
+ public:
+  LogCapture() {
+    lines_ = new QStringList;
+    previous_ = qInstallMessageHandler(&LogCapture::handler);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true\n*.info=true"));
+    stderrFile_.open();
+    std::fflush(stderr);
+    savedStderr_ = ::dup(2);
+    ::dup2(stderrFile_.handle(), 2);
+  }
+  ~LogCapture() { stop(); }
+
+  // Stops capturing; returns every captured line.
+  QStringList stop() {
+    if (lines_) {
+      std::fflush(stderr);
+      ::dup2(savedStderr_, 2);
+      ::close(savedStderr_);
+      qInstallMessageHandler(previous_);
+      QLoggingCategory::setFilterRules(QString());
+      QMutexLocker lock(&mutex());
+      result_ = *lines_;
+      delete lines_;
+      lines_ = nullptr;
+      QFile err(stderrFile_.fileName());
+      if (err.open(QIODevice::ReadOnly)) result_ += QString::fromUtf8(err.readAll()).split(QLatin1Char('\n'));
+    }
+    return result_;
+  }
+
+ private:
+  static QMutex& mutex() {
+    static QMutex m;
+    return m;
+  }
+  static void handler(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    QMutexLocker lock(&mutex());
+    if (lines_) lines_->append(QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + message);
+  }
+  static inline QStringList* lines_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+  QTemporaryFile stderrFile_;
+  int savedStderr_ = -1;
+  QStringList result_;
+};
+
+QVariant evaluate(WebBrowser* browser, const QString& script) {
+  QVariant result;
+  bool done = false;
+  browser->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
+    result = v;
+    done = true;
+  });
+  gui_test::waitUntil([&] { return done; }, 10000);
+  return result;
+}
+
+unsigned modeOf(const QString& path) {
+  struct stat st {};
+  if (::stat(path.toLocal8Bit().constData(), &st) != 0) return 07777 + 1;
+  return st.st_mode & 07777;
+}
+
+class NoSecretsInLogs : public ::testing::Test {
+ protected:
+  void TearDown() override { gui_test::closeAllWindows(); }
+  QString settingsLocal() const { return drive.local(paths::settingsFile()); }
+  static void expectNoSecret(const QStringList& lines) {
+    for (const QString& line : lines) {
+      EXPECT_FALSE(line.contains(kSecret1)) << line.toStdString();
+      EXPECT_FALSE(line.contains(kSecret2)) << line.toStdString();
+    }
+  }
+  // The capture works: a line of each kind arrives.
+  static void expectMarkers(const QStringList& lines) {
+    EXPECT_TRUE(lines.filter(QStringLiteral("hardening-marker-qt")).size() == 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("hardening-marker-stderr")).size() == 1);
+  }
+  void loadLoginPage(Form1* window) {
+    RecordingHttpServer::Reply page;
+    page.body = "<html><body><form><input id=u type=text name=u><input id=p type=password name=p></form>"
+                "<script>console.log('page says hello')</script></body></html>";
+    testServer().setRoute(QStringLiteral("/secret-login.html"), page);
+    const QString url = QStringLiteral("http://qzone.qq.com/secret-login.html");
+    window->browser()->Navigate(url);
+    ASSERT_TRUE(gui_test::waitUntil([&] { return window->text3() == url; }));
+  }
+  TempDriveC drive;
+  gui_test::MessageCapture messages;
+};
+
+}  // namespace
+
+TEST_F(NoSecretsInLogs, LoadDialogSaveAndFillLogNoPassword) {
+  // The program makes the file; the stored account is then put in as a user's earlier save would.
+  Form0::start();
+  gui_test::closeAllWindows();
+  for (const auto& [key, value] : {std::pair{"xx01", kSecret1}, {"zz01", QStringLiteral("10001")}})
+    ASSERT_TRUE(SettingsStore::write(QStringLiteral("tk_admin"), QString::fromLatin1(key), value));
+  ASSERT_TRUE(drive.readFile(paths::settingsFile()).contains(kSecret1.toLatin1()));
+
+  LogCapture capture;
+  qWarning("hardening-marker-qt");
+  std::fprintf(stderr, "hardening-marker-stderr\n");
+
+  Form0::start();
+  ASSERT_NE(Form1::defaultWindow(), nullptr);
+  INIsz* dialog = INIsz::showInstance();
+  EXPECT_EQ(qobject_cast<QLineEdit*>(dialog->control(QStringLiteral("Text1")))->text(), kSecret1);
+  dialog->tickSlot(2);
+  qobject_cast<QLineEdit*>(dialog->control(QStringLiteral("Text2")))->setText(kSecret2);
+  qobject_cast<QLineEdit*>(dialog->control(QStringLiteral("Text7")))->setText(QStringLiteral("20002"));
+  ASSERT_TRUE(qobject_cast<QCheckBox*>(dialog->control(QStringLiteral("Check5")))->isChecked());
+  // Saves, then restarts: the new main window reads the file again.
+  QTest::mouseClick(qobject_cast<QPushButton*>(dialog->control(QStringLiteral("Command1"))), Qt::LeftButton);
+  ASSERT_TRUE(drive.readFile(paths::settingsFile()).contains(kSecret2.toLatin1()));
+  EXPECT_EQ(modeOf(settingsLocal()), 0600u);
+
+  Form1* window = Form1::defaultWindow();
+  ASSERT_NE(window, nullptr);
+  loadLoginPage(window);
+  for (const auto& [item, secret] : {std::pair{"dl01", kSecret1}, {"dl02", kSecret2}}) {
+    window->item(QString::fromLatin1(item))->trigger();
+    EXPECT_TRUE(gui_test::waitUntil(
+        [&] { return evaluate(window->browser(), QStringLiteral("document.getElementById('p').value")).toString() == secret; },
+        8000))
+        << item;
+  }
+
+  const QStringList lines = capture.stop();
+  expectMarkers(lines);
+  expectNoSecret(lines);
+  expectNoSecret(messages.texts());
+  EXPECT_EQ(modeOf(settingsLocal()), 0600u);
+}
+
+TEST_F(NoSecretsInLogs, VersionResetKeepsBothFilesPrivateAndLogsNoPassword) {
+  QByteArray old = SettingsStore::defaultFileBytes();
+  old.replace("=6.012", "=6.011");
+  old.replace("xx01=0", "xx01=" + kSecret1.toLatin1());
+  drive.writeFile(paths::settingsFile(), old);
+  ASSERT_EQ(::chmod(settingsLocal().toLocal8Bit().constData(), 0644), 0);
+
+  LogCapture capture;
+  qWarning("hardening-marker-qt");
+  std::fprintf(stderr, "hardening-marker-stderr\n");
+  Form0::start();
+  ASSERT_NE(Form1::defaultWindow(), nullptr);
+  const QStringList lines = capture.stop();
+
+  EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
+  EXPECT_EQ(drive.readFile(paths::settingsFile() + QStringLiteral(".bak")), old);
+  EXPECT_EQ(modeOf(settingsLocal()), 0600u);
+  EXPECT_EQ(modeOf(settingsLocal() + QStringLiteral(".bak")), 0600u);
+  expectMarkers(lines);
+  expectNoSecret(lines);
+}
