@@ -29,6 +29,7 @@
 #include "navigation/QqLauncher.h"
 #include "navigation/PageTable.h"
 #include "platform/AtomicFile.h"
+#include "platform/CjkFont.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessStarter.h"
 #include "platform/SoundPlayer.h"
@@ -57,22 +58,10 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;
 
 QFont songti(double points, bool bold) {
-  QFont font;
-  // "宋体" where the desktop has it, else an installed CJK font.
-  font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei"),
-                    QStringLiteral("Noto Sans CJK SC")});
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
+  return cjk_font::font({QStringLiteral("宋体"), QStringLiteral("SimSun")}, points, bold);
 }
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-  QPalette pal = widget->palette();
-  pal.setColor(QPalette::WindowText, colour);
-  pal.setColor(QPalette::Text, colour);
-  pal.setColor(QPalette::ButtonText, colour);
-  widget->setPalette(pal);
-}
+using cjk_font::setTextColour;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "settings_dialog/INIsz.h"
 
+#include "platform/CjkFont.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -34,23 +36,12 @@ constexpr int kSlotStep = 1080;
 // for 宋体, whose Latin half is exactly half as wide as a Chinese character;
 // without it a monospaced CJK face keeps the text boxes over the gaps.
 QFont songti9(bool bold = false, bool underline = false) {
-  QFont f;
-  f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                 QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("Noto Sans Mono CJK SC"),
-                 QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-                 QStringLiteral("Droid Sans Fallback")});
-  f.setPointSizeF(9);
-  f.setBold(bold);
-  f.setUnderline(underline);
-  return f;
+  return cjk_font::font({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                         QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("Noto Sans Mono CJK SC")},
+                        9, bold, underline);
 }
 
-void setTextColour(QWidget* w, const QColor& colour) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, colour);
-  p.setColor(QPalette::ButtonText, colour);
-  w->setPalette(p);
-}
+using cjk_font::setTextColour;
 
 // The main window the live switches act on, created first when missing.
 Form1* mainWindow() {

@@ -1,19 +1,14 @@
 #include "tools/ToolWindow.h"
 
+#include "platform/CjkFont.h"
+
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
 namespace tool_window {
 
-QFont font(const QString& family, qreal points, bool bold) {
-  QFont f;
-  f.setFamilies({family, QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-                 QStringLiteral("Droid Sans Fallback")});
-  f.setPointSizeF(points);
-  f.setBold(bold);
-  return f;
-}
+QFont font(const QString& family, qreal points, bool bold) { return cjk_font::font({family}, points, bold); }
 
 void makeTopmost(QWidget* window) {
   if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;

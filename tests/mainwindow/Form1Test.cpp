@@ -250,3 +250,21 @@ TEST_F(Form1Test, ExitClosesTheWindowAndUnloadsTheStartUpWindow) {
   EXPECT_TRUE(guard.isNull());
   EXPECT_EQ(Form0::instance(), nullptr);
 }
+
+TEST_F(Form1Test, QqCommandsWarnWhenTheClientIsNotInstalled) {
+  ASSERT_EQ(window->text1(), QStringLiteral("\\Bin\\QQ.exe"));
+  window->item(QStringLiteral("qq"))->trigger();
+  window->item(QStringLiteral("ayxqq"))->trigger();
+  EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("警告：你的电脑没安装QQ程序或者QQ程序版本过低！"),
+                                          QStringLiteral("警告：你的电脑没安装QQ程序或者QQ程序版本不对应！")}));
+}
+
+TEST_F(Form1Test, MakerSiteWithoutABrowserGivesAMessage) {
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", drive.root().toLocal8Bit());  // no xdg-open here
+  window->item(QStringLiteral("aDRAVO"))->trigger();
+  qputenv("PATH", path);
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("http://www.tovik-studio.example.com/")));
+  EXPECT_TRUE(window->isVisible());
+}
