@@ -30,18 +30,19 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-}  // namespace
-
-bool write(const std::filesystem::path& file, std::string_view bytes, mode_t newFileMode,
-           std::string* error) {
-  mode_t mode = newFileMode;
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return fail(error, file.string(), EISDIR);
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(error, file.string(), EACCES);
-    mode = st.st_mode & 07777;
+// Makes a rename durable; a failure here cannot undo the rename, so it is not reported.
+void syncFolder(const std::string& folder) {
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
-  std::string tmpl = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+}
+
+// The plain way: a named temporary file (mkstemp), for file systems without O_TMPFILE.
+bool writeNamed(const std::filesystem::path& file, std::string_view bytes, mode_t mode, const std::string& folder,
+                const std::string& prefix, std::string* error) {
+  std::string tmpl = prefix + "XXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return fail(error, file.string(), errno);
   auto abandon = [&](int err) {
@@ -62,13 +63,62 @@ bool write(const std::filesystem::path& file, std::string_view bytes, mode_t new
     ::unlink(tmpl.c_str());
     return fail(error, file.string(), err);
   }
-  // Make the rename itself durable; a failure here cannot undo it, so it is not reported.
-  int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  syncFolder(folder);
   return true;
+}
+
+}  // namespace
+
+bool write(const std::filesystem::path& file, std::string_view bytes, mode_t newFileMode,
+           std::string* error) {
+  mode_t mode = newFileMode;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return fail(error, file.string(), EISDIR);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(error, file.string(), EACCES);
+    mode = st.st_mode & 07777;
+  }
+  const std::string folder = file.parent_path().empty() ? std::string(".") : file.parent_path().string();
+  const std::string prefix = (file.parent_path() / ("." + file.filename().string() + ".")).string();
+#ifdef O_TMPFILE
+  // The new content goes into an unnamed file where the file system has
+  // them: a process killed before the rename leaves nothing behind. The file
+  // gets a temporary name only just before the rename.
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return writeNamed(file, bytes, mode, folder, prefix, error);
+  auto abandon = [&](int err) {
+    ::close(fd);
+    return fail(error, file.string(), err);
+  };
+  if (::fchmod(fd, mode) != 0) return abandon(errno);
+  if (!writeAll(fd, bytes)) return abandon(errno);
+  if (::fsync(fd) != 0) return abandon(errno);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  std::string tmp;
+  for (unsigned attempt = 0;; ++attempt) {
+    tmp = prefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+    if (errno != EEXIST || attempt == 100) {
+      // It cannot be named (no /proc): the plain way, from the start.
+      ::close(fd);
+      return writeNamed(file, bytes, mode, folder, prefix, error);
+    }
+  }
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(error, file.string(), err);
+  }
+  if (::rename(tmp.c_str(), file.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(error, file.string(), err);
+  }
+  syncFolder(folder);
+  return true;
+#else
+  return writeNamed(file, bytes, mode, folder, prefix, error);
+#endif
 }
 
 bool read(const std::filesystem::path& file, std::string& bytes, std::string* error) {
