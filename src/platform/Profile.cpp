@@ -675,6 +675,11 @@ bool put(OptText sectionArg, OptText keyArg, OptText valueArg, const std::filesy
          std::string* error) {
   if (!sectionArg) return fail(error, file, "no section given");
   const Args args = toArgs(sectionArg, keyArg, valueArg);
+  // Windows writes a line break as it is, which would add keys or sections
+  // to the file; such a write is refused instead.
+  for (const auto& part : {args.section, args.key, args.text})
+    if (part && part->find_first_of("\r\n") != std::string_view::npos)
+      return fail(error, file, "a name or value holds a line break");
 
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0) {

@@ -204,3 +204,24 @@ TEST_F(ProfileTest, EmptyFolderFileIsCreatedOnlyWhenSomethingChanges) {
 }
 
 }  // namespace
+
+TEST_F(ProfileTest, LineBreaksCannotAddKeysOrSections) {
+  const std::string before = "[tk_admin]\r\nxx01=0\r\n";
+  spit(ini(), before);
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"tk_admin", "xx01", "pw\r\n[tk_frist]\r\n\xb9\xd8\xd3\xda=1"},
+      {"tk_admin", "xx01", "pw\nzz01=1"},
+      {"tk_admin", "k\r", "v"},
+      {"tk\n", "k", "v"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(profile::put(c.section, c.key, c.value, ini(), &error)) << c.value;
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(slurp(ini()), before);
+  }
+}
