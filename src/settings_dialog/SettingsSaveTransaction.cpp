@@ -1,5 +1,6 @@
 #include "settings_dialog/SettingsSaveTransaction.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cerrno>
@@ -46,6 +47,10 @@ bool SettingsSaveTransaction::begin() {
   }
   // The copy sits beside the file so that the final rename stays on one file system.
   const QFileInfo info(file_);
+  // A save killed half-way leaves its copy behind; the next save clears it away.
+  const QString leftoverPattern = QStringLiteral(".") + info.fileName() + QStringLiteral(".save-*");
+  for (const QString& name : QDir(info.absolutePath()).entryList({leftoverPattern}, QDir::Files | QDir::Hidden))
+    QFile::remove(info.absolutePath() + QLatin1Char('/') + name);
   QTemporaryFile copy(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".save-XXXXXX"));
   copy.setAutoRemove(false);
   if (!copy.open()) return fail(file_ + QStringLiteral(": ") + copy.errorString());
@@ -73,6 +78,8 @@ bool SettingsSaveTransaction::commit() {
   std::string reason;
   if (!atomic_file::read(copy_.toStdString(), bytes, &reason)) return fail(fromLocal(reason));
   if (!atomic_file::write(file_.toStdString(), bytes, 0600, &reason)) return fail(fromLocal(reason));
+  // The file holds passwords: only its owner may read it, whatever mode it had.
+  ::chmod(file_.toStdString().c_str(), 0600);
   committed_ = true;
   return true;
 }

@@ -1,6 +1,7 @@
 #include "startup/SettingsStore.h"
 
 #include <QFileInfo>
+#include <sys/stat.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/Gbk.h"
@@ -76,7 +77,11 @@ QString SettingsStore::read(const QString& section, const QString& key, int buff
 bool SettingsStore::write(const QString& section, const QString& key, const QString& value, QString* error) {
   std::string reason;
   const std::string v = bytes(value);
-  if (profile::put(bytes(section), bytes(key), v, localPath().toStdString(), &reason)) return true;
+  if (profile::put(bytes(section), bytes(key), v, localPath().toStdString(), &reason)) {
+    // The file holds passwords: only its owner may read it, whatever mode it had.
+    ::chmod(localPath().toLocal8Bit().constData(), 0600);
+    return true;
+  }
   if (error) *error = QString::fromLocal8Bit(reason.c_str());
   return false;
 }

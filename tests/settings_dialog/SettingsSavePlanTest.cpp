@@ -126,9 +126,22 @@ TEST_F(SettingsSaveTransactionTest, CommitReplacesValuesInPlaceAndAddsMissingKey
   }
   EXPECT_EQ(drive.readFile(paths::settingsFile()),
             g("[tk_frist]\r\n运行版本=6.012\r\n关于=1\r\n[tk_main]\r\n黄手=0.7\r\n回车=0.2\r\n[tk_admin]\r\nzz01=\r\n"));
+  // A saved file holds passwords: it ends up readable by its owner only.
   struct stat st {};
   ASSERT_EQ(::stat(file().toLocal8Bit().constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_TRUE(strayFiles().isEmpty());
+}
+
+TEST_F(SettingsSaveTransactionTest, CopiesLeftByAKilledSaveAreClearedByTheNextSave) {
+  drive.writeFile(paths::settingsFile(), SettingsStore::defaultFileBytes());
+  drive.writeFile(paths::settingsFolder() + QStringLiteral("\\.saveset.ini.save-AbC123"), "half");
+  ASSERT_FALSE(strayFiles().isEmpty());
+  {
+    SettingsSaveTransaction t(file());
+    ASSERT_TRUE(t.write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("0.7")));
+    ASSERT_TRUE(t.commit()) << t.error().toStdString();
+  }
   EXPECT_TRUE(strayFiles().isEmpty());
 }
 

@@ -89,7 +89,13 @@ TEST(SettingsStore, DialogLoadTrimsAndSetsAllFlags) {
 TEST(SettingsStore, WriteReplacesOneKeyAndReportsFailure) {
   TempDriveC drive;
   writeSettings(drive, SettingsStore::defaultFileBytes());
+  QFile::setPermissions(drive.local(paths::settingsFile()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
   ASSERT_TRUE(SettingsStore::write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("1.5")));
+  // The file holds passwords: after a write only its owner can read it.
+  EXPECT_EQ(QFileInfo(drive.local(paths::settingsFile())).permissions() &
+                (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
   QByteArray expected = SettingsStore::defaultFileBytes();
   expected.replace(g("黄手=0.5"), g("黄手=1.5"));
   EXPECT_EQ(drive.readFile(paths::settingsFile()), expected);
