@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -345,6 +346,34 @@ FileText loadFile(const std::filesystem::path& file) {
   return f;
 }
 
+// The settings are read key by key; parsing a large file once per key made
+// a start take seconds. The last file read is kept while it is unchanged on
+// disk: every write replaces the file (new inode and time), which drops it.
+std::shared_ptr<const FileText> loadFileCached(const std::filesystem::path& file) {
+  struct Cached {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec mtime {};
+    struct timespec ctime {};
+    std::shared_ptr<const FileText> text;
+  };
+  thread_local Cached cache;
+  struct stat st {};
+  const bool regular = ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && cache.text && cache.path == file.string() && cache.dev == st.st_dev && cache.ino == st.st_ino &&
+      cache.size == st.st_size && cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+      cache.ctime.tv_sec == st.st_ctim.tv_sec && cache.ctime.tv_nsec == st.st_ctim.tv_nsec)
+    return cache.text;
+  auto text = std::make_shared<const FileText>(loadFile(file));
+  if (regular && text->status == OpenStatus::Ok)
+    cache = Cached{file.string(), st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, text};
+  else
+    cache = Cached{};
+  return text;
+}
+
 // ---------------------------------------------------------------- parsing
 
 struct Entry {
@@ -627,7 +656,8 @@ GetResult get(OptText sectionArg, OptText keyArg, OptText defArg, std::uint32_t 
   GetResult result;
   if (size == 0) return result;
   const Args args = toArgs(sectionArg, keyArg, defArg);
-  const FileText f = loadFile(file);
+  const std::shared_ptr<const FileText> loaded = loadFileCached(file);
+  const FileText& f = *loaded;
   const Codec codec(f.status == OpenStatus::Ok ? f.encoding : Encoding::Gbk);
 
   // The default loses its trailing spaces (only ' '), never its first character.

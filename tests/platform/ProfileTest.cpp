@@ -225,3 +225,19 @@ TEST_F(ProfileTest, LineBreaksCannotAddKeysOrSections) {
     EXPECT_EQ(slurp(ini()), before);
   }
 }
+
+TEST_F(ProfileTest, ReadsSeeChangesMadeInPlaceBetweenThem) {
+  spit(ini(), "[s]\r\nk=1\r\n");
+  EXPECT_EQ(profile::readString("s", "k", 8, ini()), "1");
+  // An editor that writes the file in place: same inode, same size.
+  {
+    std::fstream f(ini(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(7);
+    f.put('2');
+  }
+  EXPECT_EQ(profile::readString("s", "k", 8, ini()), "2");
+  ASSERT_TRUE(profile::put("s", "k", "33", ini()));
+  EXPECT_EQ(profile::readString("s", "k", 8, ini()), "33");
+  fs::remove(ini());
+  EXPECT_EQ(profile::readString("s", "k", 8, ini()), "");
+}
