@@ -200,6 +200,14 @@ TEST(KeySenderWithoutDisplay, ReportsWhyAndTheAidSaysSo) {
   aid.tick();
   ASSERT_EQ(unavailable.count(), 1) << "one report per failed tick, not one per key";
   EXPECT_EQ(unavailable.at(0).at(0).toString(), sender->unavailableReason());
+
+  // Switching the aid on reports at once, long before its first tick would.
+  unavailable.clear();
+  aid.setInterval(65535);
+  aid.setEnabled(true);
+  EXPECT_EQ(unavailable.count(), 0);  // queued behind the handler that switched it on
+  QCoreApplication::processEvents();
+  EXPECT_EQ(unavailable.count(), 1);
 }
 
 }  // namespace

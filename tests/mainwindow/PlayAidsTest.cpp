@@ -130,3 +130,17 @@ TEST_F(PlayAidsTest, PastedNonDigitsAreRefusedWithAMessage) {
   ASSERT_EQ(messages.texts().size(), 1);
   EXPECT_EQ(qobject_cast<QPushButton*>(w->control(QStringLiteral("Command01")))->text(), QStringLiteral("开始定时"));
 }
+
+TEST_F(PlayAidsTest, WithoutAnXDisplayTickingSaysSoOnceAndUnticks) {
+  Form1* w = start("[tk_main]\r\n闹铃工具=1\r\n自动工具=1\r\n黄手=0.5\r\n回车=0.1\r\n");
+  const QByteArray display = qgetenv("DISPLAY");
+  qputenv("DISPLAY", ":97");  // the key sender opens its own connection, here to no display
+  check(w, "Check1")->setChecked(true);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return !check(w, "Check1")->isChecked(); }, 5000));
+  check(w, "Check2")->setChecked(true);
+  gui_test::waitUntil([&] { return !check(w, "Check2")->isChecked(); }, 5000);
+  qputenv("DISPLAY", display);
+  EXPECT_FALSE(check(w, "Check2")->isChecked());
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts().first().contains(QStringLiteral(":97"))) << messages.texts().first().toStdString();
+}
