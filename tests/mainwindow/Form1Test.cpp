@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include "mainwindow/Form1.h"
@@ -189,6 +191,13 @@ TEST_F(Form1Test, PageNewWindowRequestsOpenAFurtherMainWindow) {
   EXPECT_NE(second->tray(), window->tray());
   EXPECT_EQ(Form1::defaultWindow(), window);
   EXPECT_EQ(window->text3(), QStringLiteral("http://rc.qzone.qq.com/opener.html"));
+
+  // A script's window.open does the same.
+  window->browser()->page()->runJavaScript(QStringLiteral("go();"), QWebEngineScript::MainWorld);
+  ASSERT_TRUE(gui_test::waitUntil([] { return Form1::windows().size() == 3; }));
+  Form1* third = Form1::windows().at(2);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return third->text3() == QLatin1String("http://rc.qzone.qq.com/myhome/flower/"); }));
+  EXPECT_TRUE(third->isVisible());
 }
 
 TEST_F(Form1Test, PageScriptsCannotCloseTheWindowOrShowDialogs) {
