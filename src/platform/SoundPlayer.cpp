@@ -7,7 +7,12 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
-SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {
+SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {}
+
+void SoundPlayer::ensurePlayer() {
+  // Made on first use: the media backend takes a while to start and most
+  // runs never sound the alarm.
+  if (m_player) return;
   m_player = new QMediaPlayer(this);
   m_output = new QAudioOutput(this);
   m_player->setAudioOutput(m_output);
@@ -30,6 +35,7 @@ bool SoundPlayer::play(const QString& localPath) {
     emit failed(QStringLiteral("没有可用的声音输出设备（无法连接声音服务器）。"));
     return false;
   }
+  ensurePlayer();
   m_active = true;
   m_output->setDevice(QMediaDevices::defaultAudioOutput());
   m_player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
@@ -39,10 +45,12 @@ bool SoundPlayer::play(const QString& localPath) {
 
 void SoundPlayer::stop() {
   m_active = false;
-  m_player->stop();
+  if (m_player) m_player->stop();
 }
 
-bool SoundPlayer::isPlaying() const { return m_active && m_player->playbackState() == QMediaPlayer::PlayingState; }
+bool SoundPlayer::isPlaying() const {
+  return m_active && m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
 
 void SoundPlayer::onStatusChanged() {
   if (!m_active) return;

@@ -29,6 +29,7 @@ class SoundPlayer : public QObject {
   void finished();
 
  private:
+  void ensurePlayer();
   void onStatusChanged();
   void onError();
 
