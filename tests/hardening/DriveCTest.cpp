@@ -33,15 +33,8 @@ class DriveC : public ::testing::Test {
  protected:
   void TearDown() override { gui_test::closeAllWindows(); }
   QString local(const QString& windowsPath) const { return drive.local(windowsPath); }
-  static void expectRunning() {
-    ASSERT_NE(Form1::defaultWindow(), nullptr);
-    EXPECT_TRUE(Form1::defaultWindow()->isVisible());
-    ASSERT_NE(Form0::instance(), nullptr);
-    EXPECT_TRUE(Form0::instance()->isHidden());
-  }
-  static QString slotCaption(int slot) {
-    return Form1::defaultWindow()->item(QStringLiteral("dl0%1").arg(slot))->text();
-  }
+  static void expectRunning() { hardening::expectRunning(); }
+  static QString slotCaption(int slot) { return hardening::slotCaption(slot); }
   // Temporary files in the program's three folders.
   QStringList strays() const {
     return hardening::strayFiles(local(paths::settingsFolder()), {QStringLiteral("saveset.ini"), QStringLiteral("saveset.ini.bak")}) +

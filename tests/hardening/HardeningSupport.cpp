@@ -1,5 +1,8 @@
 #include "HardeningSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +13,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "mainwindow/Form1.h"
+#include "startup/Form0.h"
 #include "support/GuiHelpers.h"
 
 namespace hardening {
@@ -86,5 +91,14 @@ QStringList settledMessages(const gui_test::MessageCapture& messages, int timeou
 }
 
 QString osError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+void expectRunning() {
+  ASSERT_NE(Form1::defaultWindow(), nullptr);
+  EXPECT_TRUE(Form1::defaultWindow()->isVisible());
+  ASSERT_NE(Form0::instance(), nullptr);
+  EXPECT_TRUE(Form0::instance()->isHidden());
+}
+
+QString slotCaption(int slot) { return Form1::defaultWindow()->item(QStringLiteral("dl0%1").arg(slot))->text(); }
 
 }  // namespace hardening

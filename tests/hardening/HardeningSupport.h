@@ -43,4 +43,10 @@ QStringList settledMessages(const gui_test::MessageCapture& messages, int timeou
 // The text the C library gives for an errno value, as the messages quote it.
 QString osError(int err);
 
+// The program is up: its main window shows and the start-up window hid itself.
+void expectRunning();
+
+// Caption of the main window's login command for slot 1..3.
+QString slotCaption(int slot);
+
 }  // namespace hardening

@@ -59,16 +59,8 @@ class HostileSettings : public ::testing::Test {
   QString settingsLocal() const { return drive.local(paths::settingsFile()); }
   QString backupLocal() const { return settingsLocal() + QStringLiteral(".bak"); }
   QByteArray backup() const { return drive.readFile(paths::settingsFile() + QStringLiteral(".bak")); }
-  // The program is up: its main window shows and the start-up window hid itself.
-  static void expectRunning() {
-    ASSERT_NE(Form1::defaultWindow(), nullptr);
-    EXPECT_TRUE(Form1::defaultWindow()->isVisible());
-    ASSERT_NE(Form0::instance(), nullptr);
-    EXPECT_TRUE(Form0::instance()->isHidden());
-  }
-  static QString slotCaption(int slot) {
-    return Form1::defaultWindow()->item(QStringLiteral("dl0%1").arg(slot))->text();
-  }
+  static void expectRunning() { hardening::expectRunning(); }
+  static QString slotCaption(int slot) { return hardening::slotCaption(slot); }
   TempDriveC drive;
   gui_test::MessageCapture messages;
 };

@@ -86,16 +86,6 @@ class LogCapture {
   QStringList result_;
 };
 
-QVariant evaluate(WebBrowser* browser, const QString& script) {
-  QVariant result;
-  bool done = false;
-  browser->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
-    result = v;
-    done = true;
-  });
-  gui_test::waitUntil([&] { return done; }, 10000);
-  return result;
-}
 
 unsigned modeOf(const QString& path) {
   struct stat st {};
@@ -164,7 +154,7 @@ TEST_F(NoSecretsInLogs, LoadDialogSaveAndFillLogNoPassword) {
   for (const auto& [item, secret] : {std::pair{"dl01", kSecret1}, {"dl02", kSecret2}}) {
     window->item(QString::fromLatin1(item))->trigger();
     EXPECT_TRUE(gui_test::waitUntil(
-        [&] { return evaluate(window->browser(), QStringLiteral("document.getElementById('p').value")).toString() == secret; },
+        [&] { return gui_test::evaluateInPage(window->browser(), QStringLiteral("document.getElementById('p').value")).toString() == secret; },
         8000))
         << item;
   }

@@ -18,17 +18,6 @@
 
 namespace {
 
-QVariant evaluate(WebBrowser* browser, const QString& script) {
-  QVariant result;
-  bool done = false;
-  // The page's own world, where its scripts keep their state.
-  browser->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
-    result = v;
-    done = true;
-  });
-  gui_test::waitUntil([&] { return done; }, 10000);
-  return result;
-}
 
 // Each input reports its value and the events the page itself saw.
 const char* kRecorder =
@@ -58,7 +47,7 @@ class AccountFillTest : public ::testing::Test {
     ASSERT_TRUE(gui_test::waitUntil([&] { return window->text3() == url; }));
   }
   QJsonObject values() {
-    const QVariant v = evaluate(window->browser(),
+    const QVariant v = gui_test::evaluateInPage(window->browser(),
                                 QStringLiteral("JSON.stringify({values: Array.from(document.querySelectorAll('input')).map("
                                                "function(e){return e.id+'='+e.value}).join(','), seen: window.seen ? "
                                                "window.seen.join(',') : ''})"));
@@ -97,14 +86,14 @@ TEST_F(AccountFillTest, FillsExactlyTheMatchingInputsOfTheTopDocument) {
     EXPECT_EQ(got.value(QStringLiteral("values")).toString().toStdString(), std::string(c.values)) << c.name;
   }
   // The iframe's own input stays empty.
-  const QVariant inner = evaluate(window->browser(),
+  const QVariant inner = gui_test::evaluateInPage(window->browser(),
                                   QStringLiteral("document.querySelector('iframe').contentDocument.getElementById('x').value"));
   EXPECT_EQ(inner.toString(), QString());
 }
 
 TEST_F(AccountFillTest, ThePageSeesTheValuesAsTyped) {
   load("<input id=a type=text name=u><input id=b type=password name=p><button id=go>go</button>");
-  evaluate(window->browser(), QStringLiteral("document.getElementById('go').focus(); true"));
+  gui_test::evaluateInPage(window->browser(), QStringLiteral("document.getElementById('go').focus(); true"));
   window->item(QStringLiteral("dl01"))->trigger();
   QJsonObject got;
   ASSERT_TRUE(gui_test::waitUntil([&] {
@@ -114,7 +103,7 @@ TEST_F(AccountFillTest, ThePageSeesTheValuesAsTyped) {
   EXPECT_EQ(got.value(QStringLiteral("seen")).toString(), QStringLiteral("input:a,change:a,input:b,change:b"));
   EXPECT_EQ(got.value(QStringLiteral("values")).toString(), QStringLiteral("a=10001,b=pw1"));
   // Nothing submitted, the focus did not move.
-  EXPECT_EQ(evaluate(window->browser(), QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("go"));
+  EXPECT_EQ(gui_test::evaluateInPage(window->browser(), QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("go"));
 }
 
 TEST_F(AccountFillTest, UnconfiguredSlotOpensTheAccountPageWithItsBoxTicked) {

@@ -5,9 +5,13 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWidget>
 
 #include "platform/MessageBox.h"
+#include "platform/WebBrowser.h"
 #include "startup/Form0.h"
 
 namespace gui_test {
@@ -31,6 +35,17 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     loop.exec();
   }
   return true;
+}
+
+QVariant evaluateInPage(WebBrowser* browser, const QString& script) {
+  QVariant result;
+  bool done = false;
+  browser->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
+    result = v;
+    done = true;
+  });
+  waitUntil([&] { return done; }, 10000);
+  return result;
 }
 
 MessageCapture::MessageCapture() : texts_(std::make_shared<QStringList>()) {

@@ -5,6 +5,9 @@
 #include <memory>
 
 class QWidget;
+class QVariant;
+class QString;
+class WebBrowser;
 
 namespace gui_test {
 
@@ -14,6 +17,10 @@ void closeAllWindows();
 
 // Runs the event loop until `done` holds or the timeout passes.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
+
+// Runs `script` in the page's own world (where its scripts keep their state)
+// and waits for the result.
+QVariant evaluateInPage(WebBrowser* browser, const QString& script);
 
 // Collects message-box texts while alive instead of showing modal boxes.
 class MessageCapture {
