@@ -63,6 +63,9 @@ class Form1Test : public ::testing::Test {
 }  // namespace
 
 TEST_F(Form1Test, LoadShowsTheHomePageMaximizedWithItsDefaults) {
+  // The very first request of a new window is the home page.
+  ASSERT_FALSE(testServer().requests().isEmpty());
+  EXPECT_TRUE(isPage(testServer().requests().first(), "qzone.qq.com", "/"));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Tovik专用Morvane V6.0 公测版"));
   EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
   EXPECT_EQ(window->text2(), QString());
