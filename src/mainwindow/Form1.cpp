@@ -76,7 +76,7 @@ QList<Form1*> Form1::windows() {
 
 Form1* Form1::showDefault() {
   if (!default_) {
-    default_ = new Form1(true);
+    default_ = new Form1();
     default_->Form_Load();
   }
   default_->show();
@@ -85,7 +85,7 @@ Form1* Form1::showDefault() {
   return default_;
 }
 
-Form1::Form1(bool isDefault) : isDefault_(isDefault) {
+Form1::Form1() {
   initResources();
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(designedCaption());
@@ -396,7 +396,7 @@ void Form1::WebBrowser1_StatusTextChange(const QString&) { WebBrowser1->setSilen
 void Form1::WebBrowser1_DownloadBegin() { WebBrowser1->setSilent(true); }
 
 void Form1::WebBrowser1_NewWindow2(WebBrowser** target, bool*) {
-  auto* window = new Form1(false);
+  auto* window = new Form1();
   window->Form_Load();
   window->WebBrowser1->setRegisterAsBrowser(true);
   *target = window->WebBrowser1;

@@ -136,7 +136,7 @@ class Form1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  explicit Form1(bool isDefault);
+  Form1();
   void buildControls();
   void buildMenus();
   void fillAccount(int slot);
@@ -146,7 +146,6 @@ class Form1 : public QMainWindow {
   void alarmDue();
   void showAlarmInputs();
 
-  bool isDefault_ = false;
   int basewidth_ = 0;
   int baseheight_ = 0;
   QString autoToolsField_;
