@@ -413,8 +413,11 @@ bool parseLine(TextView line, Entry& e) {
 
 // Calls fn(const Entry&) for every section header and key line in file order
 // until fn returns false. Lines end at any run of CR and LF.
+// `keysWanted` is read before each line: while it is false only section
+// headers can matter, so other lines of a GBK file are passed over without
+// being decoded (a large file is scanned once per key read).
 template <class Fn>
-void forEachEntry(const FileText& f, Fn&& fn) {
+void forEachEntry(const FileText& f, Fn&& fn, const bool& keysWanted) {
   Entry e;
   auto isEnd = [](auto c) { return c == '\r' || c == '\n'; };
   if (f.encoding == Encoding::Gbk) {
@@ -424,6 +427,17 @@ void forEachEntry(const FileText& f, Fn&& fn) {
     while (i < s.size()) {
       size_t end = i;
       while (end < s.size() && !isEnd(s[end])) ++end;
+      if (!keysWanted) {
+        // Blanks are single ASCII bytes, so a '[' after them cannot be the
+        // second byte of a GBK pair.
+        size_t k = i;
+        while (k < end && isBlank(static_cast<unsigned char>(s[k]))) ++k;
+        if (k == end || s[k] != '[') {
+          while (end < s.size() && isEnd(s[end])) ++end;
+          i = end;
+          continue;
+        }
+      }
       line.clear();
       appendGbkUnits(s.substr(i, end - i), line);
       while (end < s.size() && isEnd(s[end])) ++end;
@@ -442,6 +456,12 @@ void forEachEntry(const FileText& f, Fn&& fn) {
       if (parseLine(line, e) && !fn(static_cast<const Entry&>(e))) return;
     }
   }
+}
+
+template <class Fn>
+void forEachEntry(const FileText& f, Fn&& fn) {
+  static const bool always = true;
+  forEachEntry(f, std::forward<Fn>(fn), always);
 }
 
 // ---------------------------------------------------------------- reading
@@ -481,18 +501,21 @@ std::optional<Text> findValue(const FileText& f, const Codec& codec, TextView se
   bool inMatch = codec.sameName(TextView(), section);  // lines before any header
   bool matchedOnce = inMatch;
   std::optional<Text> result;
-  forEachEntry(f, [&](const Entry& e) {
-    if (e.isSection) {
-      if (matchedOnce) return false;  // only the first matching section counts
-      inMatch = matchedOnce = codec.sameName(e.name, section);
-      return true;
-    }
-    if (inMatch && codec.sameName(e.name, key)) {
-      if (e.hasValue) result = Text(e.value);
-      return false;
-    }
-    return true;
-  });
+  forEachEntry(
+      f,
+      [&](const Entry& e) {
+        if (e.isSection) {
+          if (matchedOnce) return false;  // only the first matching section counts
+          inMatch = matchedOnce = codec.sameName(e.name, section);
+          return true;
+        }
+        if (inMatch && codec.sameName(e.name, key)) {
+          if (e.hasValue) result = Text(e.value);
+          return false;
+        }
+        return true;
+      },
+      inMatch);
   return result;
 }
 
