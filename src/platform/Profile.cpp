@@ -391,7 +391,8 @@ bool parseLine(TextView line, Entry& e) {
     const size_t close = line.rfind(u']');
     if (close != TextView::npos && close > 0) {
       e.isSection = true;
-      e.name = cutAtNul(trim(line.substr(1, close - 1)));
+      // Cut at the NUL, then trim again: the name must read back the same once written without the NUL.
+      e.name = trimRight(cutAtNul(trim(line.substr(1, close - 1))));
       e.hasValue = false;
       e.value = {};
       return true;
@@ -400,13 +401,13 @@ bool parseLine(TextView line, Entry& e) {
   e.isSection = false;
   const size_t eq = line.find(u'=');
   if (eq == TextView::npos) {
-    e.name = cutAtNul(line);
+    e.name = trimRight(cutAtNul(line));
     e.hasValue = false;
     e.value = {};
   } else {
-    e.name = cutAtNul(trimRight(line.substr(0, eq)));
+    e.name = trimRight(cutAtNul(trimRight(line.substr(0, eq))));
     e.hasValue = true;
-    e.value = cutAtNul(trimLeft(line.substr(eq + 1)));
+    e.value = trimRight(cutAtNul(trimLeft(line.substr(eq + 1))));
   }
   return true;
 }

@@ -241,3 +241,24 @@ TEST_F(ProfileTest, ReadsSeeChangesMadeInPlaceBetweenThem) {
   fs::remove(ini());
   EXPECT_EQ(profile::readString("s", "k", 8, ini()), "");
 }
+
+// A NUL ends a name or value, and the blanks before it go too, so a rewrite
+// (which drops everything after the NUL) cannot change what a line means.
+TEST_F(ProfileTest, RewritingAfterANulKeepsTheMeaningOfEveryLine) {
+  static const char bytes[] = "[s\x1a\0junk]\r\nk0=old\r\nk1 \0x=one \0y\r\n[t]\r\nk=2\r\n";
+  const std::string file(bytes, sizeof bytes - 1);
+  const struct {
+    const char* section;
+    const char* key;
+  } reads[] = {{"s", "k0"}, {"s", "k1"}, {"t", "k"}};
+  spit(ini(), file);
+  std::string before;
+  for (const auto& r : reads) before += profile::readString(r.section, r.key, 16, ini()) + "|";
+  ASSERT_TRUE(profile::put("t", "other", "x", ini()));
+  std::string after;
+  for (const auto& r : reads) after += profile::readString(r.section, r.key, 16, ini()) + "|";
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(before, "old|one|2|");
+  ASSERT_TRUE(profile::put("s", "k0", "b", ini()));
+  EXPECT_EQ(profile::readString("s", "k0", 16, ini()), "b");
+}
