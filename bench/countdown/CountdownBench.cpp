@@ -39,8 +39,7 @@ void report(benchmark::State& state, qsizetype items) {
   state.counters["items"] = static_cast<double>(items);
 }
 
-void BM_RenderMixed(benchmark::State& state) {
-  const QStringList lines = mixedLines();
+void renderLines(benchmark::State& state, const QStringList& lines) {
   qsizetype items = 0;
   for (auto _ : state) {
     QStringList out = CountdownList::render(lines, kToday);
@@ -50,17 +49,10 @@ void BM_RenderMixed(benchmark::State& state) {
   report(state, items);
 }
 
+void BM_RenderMixed(benchmark::State& state) { renderLines(state, mixedLines()); }
+
 // Worst case for the insertion rule: every record pushes an item below all later ones.
-void BM_RenderAllToday(benchmark::State& state) {
-  const QStringList lines = todayLines();
-  qsizetype items = 0;
-  for (auto _ : state) {
-    QStringList out = CountdownList::render(lines, kToday);
-    items = out.size();
-    benchmark::DoNotOptimize(out);
-  }
-  report(state, items);
-}
+void BM_RenderAllToday(benchmark::State& state) { renderLines(state, todayLines()); }
 
 // For comparison: the rule done item by item with QStringList::insert.
 void BM_NaiveInsertAllToday(benchmark::State& state) {

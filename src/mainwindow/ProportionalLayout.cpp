@@ -1,5 +1,7 @@
 #include "mainwindow/ProportionalLayout.h"
 
+#include "startup/SettingsConversions.h"
+
 #include <cmath>
 
 QString ProportionalLayout::makeTag(const Geometry& g) {
@@ -35,4 +37,6 @@ ProportionalLayout::Geometry ProportionalLayout::scale(const Geometry& g, const 
   return {g.left * f.horizontal, g.top * f.vertical, g.width * f.horizontal, g.height * f.vertical};
 }
 
-int ProportionalLayout::roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+int ProportionalLayout::roundHalfEven(double value) {
+  return static_cast<int>(conversions::roundHalfEven(value).value_or(0));
+}

@@ -27,9 +27,6 @@ std::optional<double> toDecimal(const QString& text) {
   return value;
 }
 
-namespace {
-// Nearest whole number with halves to the even neighbour, independent of the
-// current floating-point rounding mode.
 std::optional<long long> roundHalfEven(double value) {
   if (!std::isfinite(value) || std::fabs(value) > 9.0e15) return std::nullopt;
   const double floor = std::floor(value);
@@ -38,7 +35,6 @@ std::optional<long long> roundHalfEven(double value) {
   if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0.0)) result = floor + 1.0;
   return static_cast<long long>(result);
 }
-}  // namespace
 
 std::optional<int> toWholeNumber(const QString& text) {
   const auto value = toDecimal(text);

@@ -16,6 +16,10 @@ QString cutToWidth(const QString& text, int width);
 // not a finite number.
 std::optional<double> toDecimal(const QString& text);
 
+// Nearest whole number, halves to the even neighbour, whatever the current
+// floating-point rounding mode; nullopt when not finite or beyond ±9e15.
+std::optional<long long> roundHalfEven(double value);
+
 // Whole number, halves to the even neighbour (0.5 → 0, 1.5 → 2); nullopt for
 // anything that is not a number or does not fit in 32 bits.
 std::optional<int> toWholeNumber(const QString& text);
