@@ -35,7 +35,6 @@ void loadStartupFlagKeys(SettingsRecord& r) {
 
 void loadMainAndLater(SettingsRecord& r) {
   r.alarmTool = field(kMain, QStringLiteral("闹铃工具"), 8, SettingsRecord::kNarrow);
-  r.autoTools = field(kMain, QStringLiteral("自动工具"), 8, SettingsRecord::kNarrow);
   r.yellowHandPeriod = field(kMain, QStringLiteral("黄手"), 8, SettingsRecord::kNarrow);
   r.enterPeriod = field(kMain, QStringLiteral("回车"), 8, SettingsRecord::kNarrow);
   for (int i = 0; i < 3; ++i) r.password[i] = field(kAdmin, slotKey("xx", i + 1), 16, SettingsRecord::kWide);
@@ -129,6 +128,8 @@ void SettingsStore::loadMainWindowKeys(SettingsRecord& r) { loadMainAndLater(r);
 void SettingsStore::loadDialogKeys(SettingsRecord& r) {
   loadStartupFlagKeys(r);
   loadMainAndLater(r);
+  // The main window reads "自动工具" into a field of its own; the record's is the dialog's.
+  r.autoTools = field(kMain, QStringLiteral("自动工具"), 8, SettingsRecord::kNarrow);
   for (QString* f : {&r.countdownTool, &r.farmData, &r.about, &r.alarmTool, &r.autoTools, &r.yellowHandPeriod,
                      &r.enterPeriod, &r.dravo})
     *f = conversions::trimBlanks(*f);

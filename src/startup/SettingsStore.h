@@ -27,7 +27,7 @@ class SettingsStore {
   static void loadStartupKeys(SettingsRecord& record);
   // Start-up, after the version check: the three flags.
   static void applyStartupFlags(SettingsRecord& record);
-  // Main window load: [tk_main], [tk_admin], [tk_vip].
+  // Main window load: [tk_main] but "自动工具" (the window reads that one for itself), [tk_admin], [tk_vip].
   static void loadMainWindowKeys(SettingsRecord& record);
   // Settings dialog load: everything, trimmed, with all five flags.
   static void loadDialogKeys(SettingsRecord& record);
