@@ -15,7 +15,11 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wqy-zenhei xdg-utils
   xvfb xauth x11-utils xdotool pulseaudio trayer imagemagick desktop-file-utils dpkg-dev file
+  qt6-wayland weston dbus haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
 )
+# Node.js and npm install the pinned Flash player emulator (third_party/ruffle); a machine that
+# already has an npm (for example from another Node.js distribution) keeps it.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 install_packages() {
   local missing=()
@@ -30,8 +34,15 @@ install_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The pinned Flash Player emulator (see third_party/ruffle/package-lock.json).
+install_flash_player() {
+  [ -f third_party/ruffle/node_modules/@ruffle-rs/ruffle/ruffle.js ] && return 0
+  (cd third_party/ruffle && npm ci --ignore-scripts --no-audit --no-fund)
+}
+
 jobs=$(nproc)
 build_plain() {
+  install_flash_player
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j "$jobs"
 }

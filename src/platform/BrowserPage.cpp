@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 
+#include "platform/BrowserProfile.h"
 #include "platform/WebBrowser.h"
 
 BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), owner_(owner) {
@@ -62,7 +63,12 @@ bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& msg, const
 }
 
 void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) {
-  // Page console output is not ours to print; only the frame reports matter.
+  // Page console output is not ours to print; only our own scripts' reports matter.
+  if (qEnvironmentVariableIsSet("MORVANE_DEBUG_CONSOLE")) qWarning("console: %s", qPrintable(message));
+  if (message.startsWith(BrowserProfile::missingPlayerToken())) {
+    BrowserProfile::instance().reportMissingPlayer();
+    return;
+  }
   if (!message.startsWith(frameCompleteToken())) return;
   const QString report = message.mid(frameCompleteToken().size());
   if (report.startsWith(QLatin1String("frame "))) {

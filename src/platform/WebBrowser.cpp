@@ -2,38 +2,13 @@
 
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
-#include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include "platform/BrowserPage.h"
+#include "platform/BrowserProfile.h"
 
-namespace {
-
-// Reports each document's completion, frames before the page that holds them.
-QWebEngineScript frameCompleteScript() {
-  QWebEngineScript script;
-  script.setName(QStringLiteral("morvane-frame-complete"));
-  script.setInjectionPoint(QWebEngineScript::Deferred);
-  script.setRunsOnSubFrames(true);
-  script.setWorldId(QWebEngineScript::ApplicationWorld);
-  script.setSourceCode(QStringLiteral("(function(){ console.debug(%1 + (window.top === window ? 'top ' : 'frame ') + location.href); })();")
-                           .arg(QStringLiteral("'") + BrowserPage::frameCompleteToken() + QStringLiteral("'")));
-  return script;
-}
-
-}  // namespace
-
-QWebEngineProfile* WebBrowser::sharedProfile() {
-  QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
-  static const bool scriptAdded = [profile] {
-    profile->scripts()->insert(frameCompleteScript());
-    return true;
-  }();
-  (void)scriptAdded;
-  return profile;
-}
+QWebEngineProfile* WebBrowser::sharedProfile() { return BrowserProfile::instance().profile(); }
 
 WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);

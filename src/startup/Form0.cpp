@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "mainwindow/Form1.h"
+#include "platform/BrowserProfile.h"
 #include "platform/MessageBox.h"
 #include "startup/MorvanePaths.h"
 #include "startup/SettingsRecord.h"
@@ -83,6 +84,9 @@ void Form0::runSequence() {
   }
 
   SettingsStore::applyStartupFlags(record);
+  // The browsers' storage: a failure means the login is not kept, which the player must know.
+  const QString browserProblem = BrowserProfile::instance().problem();
+  if (!browserProblem.isEmpty() && !problems_.contains(browserProblem)) problems_ << browserProblem;
   if (record.countdownToolFlag == 1) tksjs::showInstance();
   if (record.farmDataFlag == 1) tksjb::showInstance();
   if (record.aboutFlag == 1) guanyu::showInstance();

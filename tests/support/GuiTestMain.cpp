@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <unistd.h>
+
+#include "platform/BrowserProfile.h"
+#include "platform/PlayerSchemeHandler.h"
+#include "support/GuiHelpers.h"
 
 #include "support/RecordingHttpServer.h"
 
@@ -12,8 +18,16 @@ RecordingHttpServer* g_server = nullptr;
 RecordingHttpServer& testServer() { return *g_server; }
 
 int main(int argc, char** argv) {
+  // The browsers keep their stores under the XDG folders: a fresh set per
+  // test process, never the user's own.
+  QTemporaryDir home;
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+    qputenv(name, QFile::encodeName(home.path() + "/" + name));
+  if (qEnvironmentVariableIsEmpty("MORVANE_RUFFLE_DIR")) qputenv("MORVANE_RUFFLE_DIR", MORVANE_BUILD_RUFFLE_DIR);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  PlayerSchemeHandler::registerScheme();
   QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Morvane"));
   // Tests close every window between cases; that must not end the event loop machinery.
   QApplication::setQuitOnLastWindowClosed(false);
   RecordingHttpServer server;
@@ -30,5 +44,8 @@ int main(int argc, char** argv) {
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  gui_test::closeAllWindows();
+  BrowserProfile::shutdown();
+  return status;
 }

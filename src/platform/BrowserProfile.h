@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QLockFile;
+class QWebEngineProfile;
+class PlayerSchemeHandler;
+
+// The one browser profile of the process, shared by every browser in it: a
+// persistent profile under the user's data folder (cookies, disk cache, local
+// storage kept across restarts) with the page scripts every browser needs.
+// When the folder cannot be used, or another running copy of the program
+// holds it, the profile is off-the-record and `problem()` says why.
+class BrowserProfile {
+ public:
+  // Creates the profile on first use; needs the application object.
+  static BrowserProfile& instance();
+  // Deletes the profile, so its stores are written out; call after the last
+  // browser is gone.
+  static void shutdown();
+
+  QWebEngineProfile* profile() const { return profile_; }
+  bool persistent() const { return persistent_; }
+  // The storage folder (also when it could not be used).
+  QString storageFolder() const { return storageFolder_; }
+  QString cacheFolder() const { return cacheFolder_; }
+  // Why the profile is off-the-record, "<folder>：<reason>"; empty when persistent.
+  QString problem() const { return problem_; }
+
+  PlayerSchemeHandler* playerHandler() const { return playerHandler_; }
+  bool playerUsable() const { return playerUsable_; }
+  QString playerFolder() const { return playerFolder_; }
+  QString playerError() const { return playerError_; }
+  // Console prefix of the probe that finds Flash content when the player is missing.
+  static QString missingPlayerToken();
+  // Tells the user once per process that the player's files are missing.
+  void reportMissingPlayer();
+
+  ~BrowserProfile();
+
+ private:
+  BrowserProfile();
+  void openStorage();
+  void installScripts();
+
+  QWebEngineProfile* profile_ = nullptr;
+  std::unique_ptr<QLockFile> lock_;
+  bool persistent_ = false;
+  QString storageFolder_;
+  QString cacheFolder_;
+  QString problem_;
+  PlayerSchemeHandler* playerHandler_ = nullptr;
+  bool playerUsable_ = false;
+  QString playerFolder_;
+  QString playerError_;
+  bool missingPlayerReported_ = false;
+};

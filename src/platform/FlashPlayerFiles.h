@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The bundled Flash Player emulator (a WebAssembly build): where its files
+// are, which of them may be served to pages, and the script that installs it
+// into a page. QtCore only, so every rule here is tested without a browser.
+class FlashPlayerFiles {
+ public:
+  // The URL scheme and host the player is served from; pages see the files
+  // at "morvane-player://ruffle/<name>".
+  static QByteArray scheme() { return QByteArrayLiteral("morvane-player"); }
+  static QString host() { return QStringLiteral("ruffle"); }
+  static QString publicPath() { return QString::fromLatin1(scheme()) + QStringLiteral("://") + host() + QLatin1Char('/'); }
+  static QString loaderName() { return QStringLiteral("ruffle.js"); }
+
+  // $MORVANE_RUFFLE_DIR when set; else the installed share/morvane/ruffle
+  // beside the executable's bin folder, else the build tree's copy.
+  static QString defaultFolder();
+
+  // Reads the folder once: the plain files it holds, or why it is unusable.
+  static FlashPlayerFiles scan(const QString& folder);
+
+  QString folder() const { return folder_; }
+  bool usable() const { return error_.isEmpty(); }
+  // The OS's reason when the folder or its loader cannot be read.
+  QString error() const { return error_; }
+  QStringList files() const { return files_; }
+  QByteArray loaderSource() const { return loader_; }
+
+  // The local file for a request path ("/name"), or empty when the path
+  // names no file of the folder (sub-folders, "..", absolute paths, unknown names).
+  QString localFileFor(const QString& urlPath) const;
+
+  static QByteArray mimeType(const QString& name);
+
+  // Runs in the page's main world before the page's own scripts: the player's
+  // configuration, then the loader. The loader fetches the large core only
+  // when the page holds Flash content.
+  static QString injectionScript(const QByteArray& loaderSource);
+
+  // Runs after a document has loaded when the player is missing: logs
+  // `token` once if the document holds Flash content.
+  static QString missingPlayerProbe(const QString& token);
+
+ private:
+  QString folder_;
+  QString error_;
+  QStringList files_;
+  QByteArray loader_;
+};

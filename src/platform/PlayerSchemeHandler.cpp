@@ -1,0 +1,39 @@
+#include "platform/PlayerSchemeHandler.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+PlayerSchemeHandler::PlayerSchemeHandler(FlashPlayerFiles files, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), files_(std::move(files)) {}
+
+void PlayerSchemeHandler::registerScheme() {
+  QWebEngineUrlScheme scheme(FlashPlayerFiles::scheme());
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  // Secure, so https pages may load it; CORS-enabled, so the WebAssembly can
+  // be fetched from a page's origin; outside the page's content policy,
+  // which knows nothing of our scheme.
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                  QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  const QUrl url = job->requestUrl();
+  const QString local = url.host() == FlashPlayerFiles::host() && job->requestMethod() == "GET"
+                            ? files_.localFileFor(url.path(QUrl::FullyDecoded))
+                            : QString();
+  if (local.isEmpty()) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* file = new QFile(local, job);
+  if (!file->open(QIODevice::ReadOnly)) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  const QString name = QFileInfo(local).fileName();
+  served_ << name;
+  job->reply(FlashPlayerFiles::mimeType(name), file);
+}

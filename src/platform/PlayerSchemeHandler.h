@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+#include <QWebEngineUrlSchemeHandler>
+
+#include "platform/FlashPlayerFiles.h"
+
+// Serves the Flash player's files to pages, and nothing else from the disk.
+class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
+  Q_OBJECT
+ public:
+  explicit PlayerSchemeHandler(FlashPlayerFiles files, QObject* parent = nullptr);
+
+  // Must run before the application object exists.
+  static void registerScheme();
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+  // Names served so far, in order: what pages actually fetched.
+  QStringList served() const { return served_; }
+
+ private:
+  FlashPlayerFiles files_;
+  QStringList served_;
+};
