@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <memory>
 
-class KeySender;
+class KeyOutput;
 
 // One keystroke aid: a timer that, while enabled and with an interval above
 // 0, sends its keystrokes on every tick to the focused window.
@@ -17,9 +17,9 @@ class AutoKeyAid : public QObject {
     Enter,       // "~"
   };
 
-  // `sender` may be shared by several aids; null: the aid opens its own
-  // connection on the first tick.
-  explicit AutoKeyAid(Kind kind, std::shared_ptr<KeySender> sender = {}, QObject* parent = nullptr);
+  // `output` may be shared by several aids; null: the aid routes its keys
+  // itself (our focused window, else the X server), opened on first need.
+  explicit AutoKeyAid(Kind kind, std::shared_ptr<KeyOutput> output = {}, QObject* parent = nullptr);
   ~AutoKeyAid() override;
 
   Kind kind() const { return m_kind; }
@@ -43,6 +43,9 @@ class AutoKeyAid : public QObject {
  signals:
   // Keys cannot be sent (no X11 display); emitted on each tick that fails.
   void unavailable(const QString& reason);
+  // A tick sent nothing because no window it can reach has the focus; the
+  // timer goes on and later ticks send again.
+  void heldBack(const QString& reason);
   // A tick has handed all its keys to the display.
   void sent();
 
@@ -50,7 +53,8 @@ class AutoKeyAid : public QObject {
   void apply();
 
   Kind m_kind;
-  std::shared_ptr<KeySender> m_sender;
+  std::shared_ptr<KeyOutput> m_sender;
+  void ensureOutput();
   QTimer m_timer;
   int m_interval = 0;
   bool m_enabled = false;

@@ -210,6 +210,13 @@ void Form1::buildControls() {
       keysUnavailableShown_ = true;
       msgbox::show(QStringLiteral("无法模拟按键（需要 X11 桌面）：%1").arg(reason), this);
     });
+    connect(aid, &AutoKeyAid::heldBack, this, [](const QString& reason) {
+      // Told once per process: the aid goes on, and will type again in our windows.
+      static bool shown = false;
+      if (shown) return;
+      shown = true;
+      msgbox::show(reason);
+    });
   }
   dstxtime = new AlarmController({}, this);
   connect(dstxtime, &AlarmController::display, this, [this](const QString& h, const QString& m, const QString& sec) {

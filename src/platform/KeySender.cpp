@@ -67,15 +67,6 @@ bool KeySender::strokeFor(const KeystrokeNotation::KeyEvent& event, Stroke& out,
   return true;
 }
 
-bool KeySender::send(const QString& notation, QString* error) {
-  const auto parsed = KeystrokeNotation::parse(notation.toStdString());
-  if (!parsed.ok()) {
-    if (error) *error = QString::fromStdString(parsed.error);
-    return false;
-  }
-  return send(parsed.events, error);
-}
-
 bool KeySender::send(const std::vector<KeystrokeNotation::KeyEvent>& events, QString* error) {
   if (!m_display) {
     if (error) *error = m_reason;

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "platform/KeystrokeNotation.h"
+#include "platform/KeyOutput.h"
 
 struct _XDisplay;
 
@@ -12,7 +12,7 @@ struct _XDisplay;
 // Wayland-only session or without a display `available()` is false and
 // `unavailableReason()` says why, because silently typing nothing would leave
 // the player wondering.
-class KeySender {
+class KeySender : public KeyOutput {
  public:
   // `displayName` empty: $DISPLAY.
   explicit KeySender(const QByteArray& displayName = {});
@@ -20,13 +20,11 @@ class KeySender {
   KeySender(const KeySender&) = delete;
   KeySender& operator=(const KeySender&) = delete;
 
-  bool available() const { return m_display != nullptr; }
-  QString unavailableReason() const { return m_reason; }
+  bool available() const override { return m_display != nullptr; }
+  QString unavailableReason() const override { return m_reason; }
 
-  // Parses `notation` and sends its keys; does not wait for them to be
-  // processed. On failure nothing is sent and `error` says why.
-  bool send(const QString& notation, QString* error = nullptr);
-  bool send(const std::vector<KeystrokeNotation::KeyEvent>& events, QString* error = nullptr);
+  using KeyOutput::send;
+  bool send(const std::vector<KeystrokeNotation::KeyEvent>& events, QString* error = nullptr) override;
 
  private:
   struct Stroke {

@@ -6,7 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QTest>
+#include <QWebEngineView>
+
 #include "aids/AutoKeyAid.h"
+#include "platform/KeyRouter.h"
+#include "platform/WebBrowser.h"
+#include "support/RecordingHttpServer.h"
+#include "support/SwfBuilder.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
 #include "startup/MorvanePaths.h"
@@ -131,16 +138,67 @@ TEST_F(PlayAidsTest, PastedNonDigitsAreRefusedWithAMessage) {
   EXPECT_EQ(qobject_cast<QPushButton*>(w->control(QStringLiteral("Command01")))->text(), QStringLiteral("开始定时"));
 }
 
-TEST_F(PlayAidsTest, WithoutAnXDisplayTickingSaysSoOnceAndUnticks) {
+// Where keys cannot reach other programs (no X server, as on Wayland), the
+// aid still types into our own window; while another program is active it
+// holds its keys back, says so once, and stays on.
+TEST_F(PlayAidsTest, WithoutAnXServerKeysReachOurWindowAndWaitWhileAnotherProgramIsActive) {
   Form1* w = start("[tk_main]\r\n闹铃工具=1\r\n自动工具=1\r\n黄手=0.5\r\n回车=0.1\r\n");
+  gui_test::OtherProgramWindow other;  // started on the test's own display
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    return gui_test::evaluateInPage(w->browser(), QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
+  }));
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  w->browser()->view()->setFocus();
+  gui_test::startPageKeyLog(w->browser());
   const QByteArray display = qgetenv("DISPLAY");
-  qputenv("DISPLAY", ":97");  // the key sender opens its own connection, here to no display
-  check(w, "Check1")->setChecked(true);
-  ASSERT_TRUE(gui_test::waitUntil([&] { return !check(w, "Check1")->isChecked(); }, 5000));
+  qputenv("DISPLAY", ":97");  // the aids open their X connection on first need, here to no display
   check(w, "Check2")->setChecked(true);
-  gui_test::waitUntil([&] { return !check(w, "Check2")->isChecked(); }, 5000);
+  const auto enters = [&] { return gui_test::pageKeyLog(w->browser()).count(QStringLiteral("down Enter Enter true")); };
+  const bool typed = gui_test::waitUntil([&] { return enters() >= 5; }, 10000);
+  const bool otherFocused = other.focus();
+  const bool told = gui_test::waitUntil([&] { return messages.texts().size() == 1; }, 5000);
+  QTest::qWait(500);  // several more ticks while the other program is active
   qputenv("DISPLAY", display);
-  EXPECT_FALSE(check(w, "Check2")->isChecked());
-  ASSERT_EQ(messages.texts().size(), 1);
-  EXPECT_TRUE(messages.texts().first().contains(QStringLiteral(":97"))) << messages.texts().first().toStdString();
+  EXPECT_TRUE(typed) << enters();
+  ASSERT_TRUE(otherFocused);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(messages.texts(), QStringList{KeyRouter::heldBackMessage()}) << "told once";
+  EXPECT_TRUE(check(w, "Check2")->isChecked());
+  EXPECT_TRUE(w->enterAid()->isTicking());
+  ASSERT_TRUE(other.focusBack(w));
+  const int before = enters();
+  EXPECT_TRUE(gui_test::waitUntil([&] { return enters() >= before + 3; }, 10000)) << "typing again";
+  EXPECT_EQ(messages.texts().size(), 1);
+}
+
+// The Enter aid's keys reach a Flash game that has the focus.
+TEST_F(PlayAidsTest, EnterAidReachesAFocusedFlashMovie) {
+  RecordingHttpServer::Reply movie;
+  movie.contentType = "application/x-shockwave-flash";
+  movie.body = swf::rectangleMovie(QSize(200, 200), Qt::blue, QRect(50, 50, 100, 100), Qt::red);
+  testServer().setRoute(QStringLiteral("/aid/movie.swf"), movie);
+  RecordingHttpServer::Reply page;
+  page.body = "<!doctype html><body style=margin:0><embed id=m src=/aid/movie.swf type=application/x-shockwave-flash "
+              "width=200 height=200></body>";
+  testServer().setRoute(QStringLiteral("/aid/game.html"), page);
+  Form1* w = start("[tk_main]\r\n闹铃工具=1\r\n自动工具=1\r\n黄手=0\r\n回车=0.1\r\n");
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  w->browser()->Navigate(QStringLiteral("http://user.qzone.qq.com/aid/game.html"));
+  // The player replaces the embed with its own element once its core has loaded.
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    return gui_test::evaluateInPage(w->browser(), QStringLiteral(
+        "(function(){const p = document.querySelector('ruffle-embed, ruffle-object');"
+        "if (!p || !p.shadowRoot || !p.shadowRoot.querySelector('canvas')) return false;"
+        "if (!window.__playerKeys) { window.__playerKeys = 0;"
+        "  p.addEventListener('keydown', e => { if (e.key === 'Enter' && e.isTrusted) window.__playerKeys++; }, true); }"
+        "p.focus(); return document.activeElement === p; })()")).toBool();
+  }, 30000));
+  w->browser()->view()->setFocus();
+  check(w, "Check2")->setChecked(true);
+  EXPECT_TRUE(gui_test::waitUntil([&] {
+    return gui_test::evaluateInPage(w->browser(), QStringLiteral("window.__playerKeys")).toInt() >= 5;
+  }, 15000)) << gui_test::evaluateInPage(w->browser(), QStringLiteral("window.__playerKeys")).toInt();
+  check(w, "Check2")->setChecked(false);
 }

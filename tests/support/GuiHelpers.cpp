@@ -1,10 +1,16 @@
 #include "support/GuiHelpers.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -46,6 +52,82 @@ QVariant evaluateInPage(WebBrowser* browser, const QString& script) {
   });
   waitUntil([&] { return done; }, 10000);
   return result;
+}
+
+void startPageKeyLog(WebBrowser* browser) {
+  evaluateInPage(browser, QStringLiteral(
+                              "window.__keys = [];"
+                              "for (const t of ['keydown', 'keyup']) document.addEventListener(t, e => window.__keys.push("
+                              "(t === 'keydown' ? 'down ' : 'up ') + e.key + ' ' + e.code + ' ' + e.isTrusted), true); 0"));
+  // A freshly focused page drops keys for a moment: type Shift, as a
+  // keyboard would, until the page sees one, then start the log afresh.
+  waitUntil([&] {
+    if (QWindow* w = QGuiApplication::focusWindow()) QTest::keyClick(w, Qt::Key_Shift);
+    QTest::qWait(100);
+    return !pageKeyLog(browser).isEmpty();
+  }, 15000);
+  evaluateInPage(browser, QStringLiteral("window.__keys = []; 0"));
+}
+
+QStringList pageKeyLog(WebBrowser* browser) {
+  return evaluateInPage(browser, QStringLiteral("window.__keys || []")).toStringList();
+}
+
+struct OtherProgramWindow::Impl {
+  QProcess xev;
+  QString window;
+  QByteArray output;
+  QProcessEnvironment env;
+};
+
+OtherProgramWindow::OtherProgramWindow() : d_(std::make_unique<Impl>()) {
+  static const QByteArray display = qgetenv("DISPLAY");  // as the test process started
+  d_->env = QProcessEnvironment::systemEnvironment();
+  d_->env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(display));
+  const QString name = QStringLiteral("morvane-other-program-%1").arg(QCoreApplication::applicationPid());
+  d_->xev.setProcessEnvironment(d_->env);
+  d_->xev.start(QStringLiteral("xev"), {QStringLiteral("-name"), name, QStringLiteral("-event"), QStringLiteral("keyboard")});
+  d_->xev.waitForStarted();
+  QProcess search;
+  search.setProcessEnvironment(d_->env);
+  search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), name});
+  search.waitForFinished(20000);
+  d_->window = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0).trimmed();
+}
+
+OtherProgramWindow::~OtherProgramWindow() {
+  d_->xev.kill();
+  d_->xev.waitForFinished();
+}
+
+bool OtherProgramWindow::focus() {
+  if (d_->window.isEmpty()) return false;
+  QProcess focus;
+  focus.setProcessEnvironment(d_->env);
+  focus.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), d_->window});
+  if (!focus.waitForFinished(10000) || focus.exitCode() != 0) return false;
+  // Our side learns of the focus change through the event loop.
+  return waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }, 5000);
+}
+
+bool OtherProgramWindow::focusBack(QWidget* ours) {
+  QProcess focus;
+  focus.setProcessEnvironment(d_->env);
+  focus.start(QStringLiteral("xdotool"),
+              {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(ours->window()->winId())});
+  if (!focus.waitForFinished(10000) || focus.exitCode() != 0) return false;
+  return waitUntil([ours] { return ours->window()->isActiveWindow(); }, 5000);
+}
+
+QStringList OtherProgramWindow::keysSeen() {
+  d_->xev.waitForReadyRead(50);
+  d_->output += d_->xev.readAllStandardOutput();
+  QStringList keys;
+  static const QRegularExpression keysym(QStringLiteral("KeyPress event.*?keysym 0x[0-9a-f]+, ([^)]+)\\)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+  auto it = keysym.globalMatch(QString::fromLatin1(d_->output));
+  while (it.hasNext()) keys << it.next().captured(1);
+  return keys;
 }
 
 MessageCapture::MessageCapture() : texts_(std::make_shared<QStringList>()) {

@@ -22,6 +22,30 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 // and waits for the result.
 QVariant evaluateInPage(WebBrowser* browser, const QString& script);
 
+// Starts recording the key events the page's document sees (capture phase):
+// each as "down|up <key> <code> <trusted>", in order.
+void startPageKeyLog(WebBrowser* browser);
+QStringList pageKeyLog(WebBrowser* browser);
+
+// A window of another program (xev) that takes the keyboard focus, so none
+// of ours has it. Uses the display the test started on, whatever $DISPLAY says later.
+class OtherProgramWindow {
+ public:
+  OtherProgramWindow();
+  ~OtherProgramWindow();
+  bool focus();
+  // Gives the focus back to one of our windows, as a click on it would
+  // (Qt's own activation is refused by the X server after another client
+  // took the focus with a later timestamp).
+  bool focusBack(QWidget* ours);
+  // The key names xev printed so far ("Return", "t", "BackSpace").
+  QStringList keysSeen();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
 // Collects message-box texts while alive instead of showing modal boxes.
 class MessageCapture {
  public:
