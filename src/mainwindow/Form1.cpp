@@ -296,6 +296,7 @@ void Form1::Form_Load() {
     Form1* target = default_ ? default_.data() : this;
     target->popup(QStringLiteral("Mnu_Menu"))->popup(QCursor::pos());
   });
+  trayicon_->exportMenu((default_ ? default_.data() : this)->popup(QStringLiteral("Mnu_Menu")));
   trayicon_->add();
 
   QStringList problems;

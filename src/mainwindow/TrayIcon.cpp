@@ -1,9 +1,12 @@
 #include "mainwindow/TrayIcon.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
 #include <QWidget>
+
+#include "platform/StatusNotifierHost.h"
 
 TrayIcon::TrayIcon(QWidget* window) : QObject(window), icon_(new QSystemTrayIcon(this)) {
   icon_->setIcon(window->windowIcon().isNull() ? QApplication::windowIcon() : window->windowIcon());
@@ -11,10 +14,16 @@ TrayIcon::TrayIcon(QWidget* window) : QObject(window), icon_(new QSystemTrayIcon
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     // Qt reports the right-button press as a Context activation; the
     // release is watched for below, so the menu opens on the release.
-    if (reason == QSystemTrayIcon::Context) {
-      rightPressed_ = true;
-      emit rightButtonPressed();
+    if (reason != QSystemTrayIcon::Context) return;
+    emit rightButtonPressed();
+    // A StatusNotifier host (KDE, GNOME, Xfce panels) sends one ContextMenu
+    // call and no mouse events, and its icon has no geometry of ours: the
+    // call is the whole click, so the menu opens at once.
+    if (icon_->geometry().isEmpty()) {
+      QMetaObject::invokeMethod(this, &TrayIcon::rightButtonReleased, Qt::QueuedConnection);
+      return;
     }
+    rightPressed_ = true;
   });
   qApp->installEventFilter(this);
 }
@@ -33,7 +42,20 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-TrayIcon::~TrayIcon() { remove(); }
+TrayIcon::~TrayIcon() {
+  remove();
+  delete exported_;
+}
+
+void TrayIcon::exportMenu(QMenu* menu) {
+  if (!status_notifier::hostPresent()) return;
+  if (!exported_) exported_ = new QMenu();
+  exported_->clear();
+  exported_->addActions(menu->actions());
+  // The host opening the menu is the right click: the window comes up as with a press.
+  connect(exported_, &QMenu::aboutToShow, this, &TrayIcon::rightButtonPressed, Qt::UniqueConnection);
+  icon_->setContextMenu(exported_);
+}
 
 void TrayIcon::add() { icon_->show(); }
 

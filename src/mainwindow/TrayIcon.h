@@ -2,12 +2,15 @@
 
 #include <QObject>
 
+class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
 // A main window's icon in the notification area, tip "Tovik工作室". It only
 // offers the menu: a right click raises the window (press) and asks for the
-// tray menu (release); left and double clicks do nothing.
+// tray menu (release); left and double clicks do nothing. On an XEmbed tray
+// the press and release are real mouse events; on a StatusNotifier host the
+// host's one context-menu call stands for both.
 class TrayIcon : public QObject {
   Q_OBJECT
  public:
@@ -15,6 +18,11 @@ class TrayIcon : public QObject {
   ~TrayIcon() override;
 
   static QString tip() { return QStringLiteral("Tovik工作室"); }
+
+  // On a StatusNotifier host, the host draws the menu itself from one we
+  // export: `menu`'s items (the same actions, so each acts as in ours).
+  // Elsewhere nothing changes.
+  void exportMenu(QMenu* menu);
 
   void add();
   // Safe to call more than once.
@@ -31,5 +39,6 @@ class TrayIcon : public QObject {
 
  private:
   QSystemTrayIcon* icon_;
+  QMenu* exported_ = nullptr;
   bool rightPressed_ = false;
 };

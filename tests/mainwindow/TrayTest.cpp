@@ -36,19 +36,7 @@ class TrayHost {
   bool started_ = false;
 };
 
-// Clicks with the X server's own pointer, as a user would, through xdotool.
-// The pointer rests on the icon before the press, as a hand would leave it.
-void xClick(const QPoint& global, int button) {
-  // Xvfb sometimes drops the first synthetic motion: move until the pointer is there.
-  const QString script = QStringLiteral(
-                             "for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove %1 %2; sleep 0.1; "
-                             "xdotool getmouselocation | grep -q '^x:%1 y:%2 ' && break; done; "
-                             "sleep 0.2; xdotool mousedown %3; sleep 0.2; xdotool mouseup %3")
-                             .arg(global.x())
-                             .arg(global.y())
-                             .arg(button);
-  QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), script});
-}
+using gui_test::xClick;
 
 bool embedded(TrayIcon* tray) {
   const QRect g = tray->icon()->geometry();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -52,6 +53,18 @@ QVariant evaluateInPage(WebBrowser* browser, const QString& script) {
   });
   waitUntil([&] { return done; }, 10000);
   return result;
+}
+
+void xClick(const QPoint& global, int button) {
+  // Xvfb sometimes drops the first synthetic motion: move until the pointer is there.
+  const QString script = QStringLiteral(
+                             "for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove %1 %2; sleep 0.1; "
+                             "xdotool getmouselocation | grep -q '^x:%1 y:%2 ' && break; done; "
+                             "sleep 0.2; xdotool mousedown %3; sleep 0.2; xdotool mouseup %3")
+                             .arg(global.x())
+                             .arg(global.y())
+                             .arg(button);
+  QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), script});
 }
 
 void startPageKeyLog(WebBrowser* browser) {

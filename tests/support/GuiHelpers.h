@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+class QPoint;
 class QWidget;
 class QVariant;
 class QString;
@@ -21,6 +22,10 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 // Runs `script` in the page's own world (where its scripts keep their state)
 // and waits for the result.
 QVariant evaluateInPage(WebBrowser* browser, const QString& script);
+
+// Clicks with the X server's own pointer, as a user would, through xdotool.
+// The pointer rests on the point before the press, as a hand would leave it.
+void xClick(const QPoint& global, int button);
 
 // Starts recording the key events the page's document sees (capture phase):
 // each as "down|up <key> <code> <trusted>", in order.

@@ -1,0 +1,94 @@
+// The tray menu on a StatusNotifier desktop: a real watcher and tray host on
+// this test's private session bus (the test runs under dbus-run-session).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+
+#include "mainwindow/Form1.h"
+#include "mainwindow/TrayIcon.h"
+#include "support/GuiHelpers.h"
+#include "support/TempDriveC.h"
+
+namespace {
+
+bool hostRegistered() {
+  QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                         QStringLiteral("org.kde.StatusNotifierWatcher"));
+  return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+QStringList registeredItems() {
+  QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                         QStringLiteral("org.kde.StatusNotifierWatcher"));
+  return watcher.property("RegisteredStatusNotifierItems").toStringList();
+}
+
+// A bar along the top of the screen, 30 px high, icons from the left.
+class StatusNotifierHost {
+ public:
+  StatusNotifierHost() {
+    watcher_.start(QStringLiteral("status-notifier-watcher"), {});
+    if (!watcher_.waitForStarted(5000)) return;
+    host_.start(QStringLiteral("gtk-sni-tray-standalone"),
+                {QStringLiteral("--top"), QStringLiteral("--beginning"), QStringLiteral("--size"), QStringLiteral("30")});
+    started_ = host_.waitForStarted(5000) && gui_test::waitUntil(hostRegistered, 15000);
+  }
+  ~StatusNotifierHost() {
+    for (QProcess* p : {&host_, &watcher_}) {
+      p->terminate();
+      if (!p->waitForFinished(3000)) p->kill();
+    }
+  }
+  bool started() const { return started_; }
+
+ private:
+  QProcess watcher_, host_;
+  bool started_ = false;
+};
+
+TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct) {
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+  // The host must be there before the first icon: Qt picks the D-Bus tray then.
+  StatusNotifierHost host;
+  ASSERT_TRUE(host.started());
+  TempDriveC drive;
+  gui_test::MessageCapture messages;
+  Form1* window = Form1::showDefault();
+  ASSERT_TRUE(gui_test::waitUntil([] { return registeredItems().size() == 1; }, 15000)) << "the icon is not on the host";
+  EXPECT_TRUE(window->tray()->icon()->geometry().isEmpty()) << "an XEmbed icon, not a StatusNotifier item";
+  // Out of the bar's way (no window manager here places windows).
+  window->setWindowState(Qt::WindowNoState);
+  window->setGeometry(300, 200, 900, 600);
+  gui_test::waitUntil([] { return false; }, 1500);  // the host draws the icon
+
+  // The host shows the menu we export: the default window's tray menu, item for item.
+  QMenu* menu = window->tray()->icon()->contextMenu();
+  ASSERT_NE(menu, nullptr) << "no menu exported to the host";
+  EXPECT_EQ(menu->actions(), window->popup(QStringLiteral("Mnu_Menu"))->actions());
+
+  QSignalSpy raised(window->tray(), &TrayIcon::rightButtonPressed);
+  gui_test::xClick(QPoint(15, 15), 1);
+  gui_test::waitUntil([] { return false; }, 500);
+  EXPECT_EQ(raised.count(), 0) << "a left click opens nothing";
+
+  gui_test::ShowRecorder shown;
+  gui_test::xClick(QPoint(15, 15), 3);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return raised.count() > 0; }, 10000)) << "the host did not open the menu";
+  // In the host's menu: 官网, 工具, 设置 — the third item opens the settings dialog.
+  gui_test::waitUntil([] { return false; }, 500);
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
+                                               QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                               QStringLiteral("Return")});
+  EXPECT_TRUE(gui_test::waitUntil([&] { return shown.shown().contains(QStringLiteral("INIsz")); }, 10000))
+      << shown.shown().join(QLatin1Char(' ')).toStdString();
+  gui_test::closeAllWindows();
+}
+
+}  // namespace
