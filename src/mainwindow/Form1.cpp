@@ -187,9 +187,14 @@ void Form1::buildControls() {
     label->setFont(songti(10.5, true));
     Label1[n.index] = label;
   }
-  // The entry row and the check boxes sit above the browser.
-  for (QWidget* w : client_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (w != WebBrowser1) w->raise();
+  // The entry row and the check boxes sit above the browser, and captions
+  // lie beneath the boxes and buttons they overlap (a caption is drawn on
+  // the form itself), so a click anywhere on a box reaches the box.
+  const QList<QWidget*> row = client_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* w : row)
+    if (w != WebBrowser1 && qobject_cast<QLabel*>(w)) w->raise();
+  for (QWidget* w : row)
+    if (w != WebBrowser1 && !qobject_cast<QLabel*>(w)) w->raise();
 
   connect(kj1qqnc, &QPushButton::clicked, this, &Form1::kj1qqnc_Click);
   connect(kj2qqmc, &QPushButton::clicked, this, &Form1::kj2qqmc_Click);
@@ -378,7 +383,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && basewidth_ != 0) resizeform();
     if (event->type() == QEvent::MouseButtonPress) {
       auto* me = static_cast<QMouseEvent*>(event);
-      Form_MouseDown(me->buttons(), me->position().toPoint());
+      Form_MouseDown(me->button(), me->position().toPoint());  // the button pressed, not all held
     }
     return false;
   }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -248,6 +249,33 @@ TEST_F(Form1Test, RightClickOnTheSurfaceOpensThePagePopup) {
   QTest::mousePress(client, Qt::RightButton, {}, QPoint(300, 8));
   ASSERT_TRUE(gui_test::waitUntil([&] { return window->popup(QStringLiteral("yj"))->isVisible(); }, 5000));
   window->popup(QStringLiteral("yj"))->close();
+}
+
+TEST_F(Form1Test, LeftPressWhileTheRightButtonIsHeldOpensNoPopup) {
+  window->showNormal();
+  QWidget* client = window->clientArea();
+  const QPoint at(300, 8);
+  QMouseEvent press(QEvent::MouseButtonPress, at, client->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(client, &press);
+  gui_test::waitUntil([] { return false; }, 300);
+  EXPECT_FALSE(window->popup(QStringLiteral("yj"))->isVisible());
+}
+
+// A real pointer click on the left quarter of each time box focuses that box.
+TEST_F(Form1Test, EveryTimeBoxTakesAClickOnItsLeftPart) {
+  window->showNormal();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  for (const char* name : {"Text01", "Text02", "Text03"}) {
+    auto* box = qobject_cast<QLineEdit*>(window->control(QString::fromLatin1(name)));
+    ASSERT_TRUE(box && box->isVisible()) << name;
+    window->browser()->view()->setFocus();
+    const QPoint leftQuarter(box->width() / 8, box->height() / 2);
+    gui_test::xClick(box->mapToGlobal(leftQuarter), 1);
+    EXPECT_TRUE(gui_test::waitUntil([&] { return box->hasFocus(); }, 5000))
+        << name << " focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+  }
 }
 
 TEST_F(Form1Test, ExitClosesTheWindowAndUnloadsTheStartUpWindow) {
