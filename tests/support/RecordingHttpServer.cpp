@@ -37,6 +37,7 @@ void RecordingHttpServer::onConnection() {
           if (portColon > 0) host = host.left(portColon);
           req.host = host;
         }
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "cookie") req.cookie = QString::fromLatin1(line.mid(colon + 1).trimmed());
       }
       requests_.append(req);
       Reply reply;
@@ -52,7 +53,9 @@ void RecordingHttpServer::onConnection() {
       }
       QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Not Found") +
                         "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " +
-                        QByteArray::number(reply.body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+                        QByteArray::number(reply.body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n";
+      for (const QByteArray& extra : reply.extraHeaders) head += extra + "\r\n";
+      head += "\r\n";
       socket->write(head + reply.body);
       socket->disconnectFromHost();
       emit requestSeen(req);

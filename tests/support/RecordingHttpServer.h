@@ -18,11 +18,13 @@ class RecordingHttpServer : public QObject {
     QString method;
     QString host;  // Host header without the port
     QString path;  // path and query as sent
+    QString cookie;  // the Cookie header, empty when none was sent
   };
   struct Reply {
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body;
     int status = 200;
+    QList<QByteArray> extraHeaders;  // whole lines, e.g. "Set-Cookie: a=1"
   };
 
   explicit RecordingHttpServer(QObject* parent = nullptr);

@@ -1,0 +1,122 @@
+// The browsers keep the user's login across restarts: the real program,
+// ended and started again with the same HOME, against the local server.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/GuiHelpers.h"
+#include "support/RecordingHttpServer.h"
+
+namespace {
+
+class Program {
+ public:
+  explicit Program(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("MORVANE_DRIVE_C"), home + QStringLiteral("/drive_c"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QStringLiteral(MORVANE_EXECUTABLE), {});
+  }
+  ~Program() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+  // Ends it as a logout would (SIGTERM); true when it exits cleanly.
+  bool end() {
+    process_.terminate();
+    if (!gui_test::waitUntil([&] { return process_.state() == QProcess::NotRunning; }, 30000)) return false;
+    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+  }
+  QByteArray output() { return process_.readAll(); }
+
+ private:
+  QProcess process_;
+};
+
+bool homeRequested(const RecordingHttpServer::Request& r) {
+  return r.host == QLatin1String("qzone.qq.com") && r.path == QLatin1String("/");
+}
+
+RecordingHttpServer::Reply homeSetting(const QList<QByteArray>& cookies) {
+  RecordingHttpServer::Reply reply;
+  reply.body = "<!doctype html><body>home<img src=\"/loaded.png\"></body>";
+  for (const QByteArray& c : cookies) reply.extraHeaders << "Set-Cookie: " + c + "; Path=/";
+  return reply;
+}
+
+// The page's image request carries what the browser now holds.
+bool cookiesHeld(const QString& expected) {
+  return testServer().waitFor([&](const RecordingHttpServer::Request& r) {
+    return r.path == QLatin1String("/loaded.png") && r.cookie == expected;
+  }, 30000);
+}
+
+QString firstHomeCookie() {
+  for (const auto& r : testServer().requests())
+    if (homeRequested(r)) return r.cookie;
+  return QStringLiteral("<no request>");
+}
+
+class BrowserProfileRestart : public ::testing::Test {
+ protected:
+  void SetUp() override { testServer().clearRequests(); }
+  void TearDown() override { testServer().setRoute(QStringLiteral("/"), homeSetting({})); }
+  QTemporaryDir home;
+};
+
+TEST_F(BrowserProfileRestart, PersistentCookieIsSentAfterARestartAndASessionCookieIsNot) {
+  testServer().setRoute(QStringLiteral("/"), homeSetting({"keep=1; Max-Age=86400", "session=1"}));
+  {
+    Program first(home.path());
+    ASSERT_TRUE(cookiesHeld(QStringLiteral("keep=1; session=1"))) << first.output().toStdString();
+    ASSERT_TRUE(first.end()) << first.output().toStdString();
+  }
+  const QFileInfo store(home.path() + QStringLiteral("/.local/share/Morvane/browser"));
+  ASSERT_TRUE(store.isDir());
+  EXPECT_EQ(int(store.permissions() & 0x0FFF & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadOwner |
+                                                  QFile::WriteOwner | QFile::ExeOwner)),
+            0)
+      << "the store is the owner's alone";
+  EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/drive_c/Tovik工作室/Morvane/browser")));
+
+  testServer().clearRequests();
+  testServer().setRoute(QStringLiteral("/"), homeSetting({}));
+  Program second(home.path());
+  ASSERT_TRUE(testServer().waitFor(homeRequested, 30000));
+  EXPECT_EQ(firstHomeCookie(), QStringLiteral("keep=1")) << "the first request of the second start";
+  EXPECT_TRUE(second.end());
+}
+
+// A second copy running at the same time browses off-the-record: it cannot
+// disturb the first copy's store, and what it was given is not kept.
+TEST_F(BrowserProfileRestart, SecondCopyAtTheSameTimeBrowsesWithoutTouchingTheStore) {
+  testServer().setRoute(QStringLiteral("/"), homeSetting({"keep=1; Max-Age=86400"}));
+  Program first(home.path());
+  ASSERT_TRUE(cookiesHeld(QStringLiteral("keep=1")));
+
+  testServer().clearRequests();
+  testServer().setRoute(QStringLiteral("/"), homeSetting({"second=2; Max-Age=86400"}));
+  Program second(home.path());
+  ASSERT_TRUE(testServer().waitFor(homeRequested, 30000)) << "the second copy browses";
+  EXPECT_EQ(firstHomeCookie(), QString()) << "the second copy starts without the first one's cookies";
+  ASSERT_TRUE(cookiesHeld(QStringLiteral("second=2")));
+  EXPECT_TRUE(second.end());
+  EXPECT_TRUE(first.end());
+
+  testServer().clearRequests();
+  testServer().setRoute(QStringLiteral("/"), homeSetting({}));
+  Program third(home.path());
+  ASSERT_TRUE(testServer().waitFor(homeRequested, 30000));
+  EXPECT_EQ(firstHomeCookie(), QStringLiteral("keep=1"));
+  EXPECT_TRUE(third.end());
+}
+
+}  // namespace
