@@ -6,9 +6,12 @@ Usage: bench/startup/run_startup_bench.py <build-dir> [runs=5]
 Both programs open http://qzone.qq.com/, which Chromium's host rules map to a
 local server. The page reports its load event with a second request, so the
 time "process start -> first page loaded" is taken the same way for both,
-from outside. Every run is cold: a fresh HOME (browser profile) and a fresh
-drive C:. Peak RSS is the main process's VmHWM; the whole process tree's RSS
-at load time (renderer and helpers included) is printed beside it.
+from outside. Three cases: cold (a fresh HOME and drive C:), warm (a second
+start with the same HOME, the first one ended cleanly), and a page with one
+Flash movie, timed to the movie's first frame drawn (the bare window loads
+the same player files from the local server with a script tag; morvane
+injects its own). Peak RSS is the main process's VmHWM; the whole process
+tree's RSS at load time (renderer and helpers included) is printed beside it.
 """
 import http.server
 import os
@@ -22,11 +25,37 @@ import threading
 import time
 
 PAGE = b"<!DOCTYPE html><html><body onload=\"new Image().src='/loaded?'+Date.now()\">Qzone</body></html>"
+RUFFLE_DIR = None
+# The movie's first frame: the player's canvas has drawn the stage colour.
+FLASH_PAGE = (b"<!DOCTYPE html><html><head>__LOADER__</head><body style='margin:0'>"
+              b"<embed src='/movie.swf' type='application/x-shockwave-flash' width='200' height='200'>"
+              b"<script>(function poll(){const p=document.querySelector('ruffle-embed');"
+              b"const c=p&&p.shadowRoot&&p.shadowRoot.querySelector('canvas');"
+              b"if(c&&c.width>0){const x=document.createElement('canvas');x.width=1;x.height=1;"
+              b"const g=x.getContext('2d');g.drawImage(c,c.width/2,c.height/2,1,1,0,0,1,1);"
+              b"const d=g.getImageData(0,0,1,1).data;if(d[2]>200&&d[0]<50){new Image().src='/loaded?'+Date.now();return;}}"
+              b"setTimeout(poll,5);})();</script></body></html>")
+
+
+def blue_movie(size_px=200):
+    """An uncompressed one-frame movie: a blue stage of size_px square."""
+    twips, nbits = size_px * 20, 14
+    bits = format(nbits, "05b") + "".join(format(v, f"0{nbits}b") for v in (0, twips, 0, twips))
+    bits += "0" * (-len(bits) % 8)
+    rect = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    tag = lambda code, body: ((code << 6) | len(body)).to_bytes(2, "little") + body
+    rest = rect + (12 << 8).to_bytes(2, "little") + (1).to_bytes(2, "little")
+    rest += tag(9, bytes([0, 0, 255])) + tag(1, b"") + tag(0, b"")
+    return b"FWS" + bytes([6]) + (8 + len(rest)).to_bytes(4, "little") + rest
+
+
+MOVIE = blue_movie()
 
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     loaded_at = None
+    flash_home = False
     event = threading.Event()
 
 
@@ -37,8 +66,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.server.loaded_at = time.monotonic()
                 self.server.event.set()
             body, kind = b"", "image/gif"
+        elif self.path == "/" and self.server.flash_home:
+            body, kind = FLASH_PAGE.replace(b"__LOADER__", b""), "text/html"
         elif self.path == "/":
             body, kind = PAGE, "text/html"
+        elif self.path in ("/flash", "/flash-bare"):
+            loader = (b"<script>window.RufflePlayer={config:{autoplay:'on',unmuteOverlay:'hidden',splashScreen:false,"
+                      b"publicPath:'/ruffle/'}};</script><script src='/ruffle/ruffle.js'></script>"
+                      if self.path == "/flash-bare" else b"")
+            body, kind = FLASH_PAGE.replace(b"__LOADER__", loader), "text/html"
+        elif self.path == "/movie.swf":
+            body, kind = MOVIE, "application/x-shockwave-flash"
+        elif self.path.startswith("/ruffle/") and "/" not in self.path[8:] and RUFFLE_DIR:
+            name = self.path[8:]
+            with open(os.path.join(RUFFLE_DIR, name), "rb") as f:
+                body = f.read()
+            kind = "application/wasm" if name.endswith(".wasm") else "text/javascript"
         else:
             self.send_response(404)
             self.send_header("Content-Length", "0")
@@ -81,9 +124,10 @@ def descendants(pid):
     return seen
 
 
-def one_run(cmd, server, display, port):
-    home = tempfile.mkdtemp(prefix="startup-home.")
-    drive = tempfile.mkdtemp(prefix="startup-drive.")
+def one_run(cmd, server, display, port, home=None, keep=False):
+    fresh = home is None
+    home = home or tempfile.mkdtemp(prefix="startup-home.")
+    drive = os.path.join(home, "drive_c")
     env = dict(os.environ, HOME=home, MORVANE_DRIVE_C=drive, DISPLAY=display, XDG_RUNTIME_DIR=home,
                QTWEBENGINE_CHROMIUM_FLAGS=f'--host-resolver-rules="MAP * 127.0.0.1:{port}" --disable-gpu '
                "--disable-background-networking --disable-component-update --no-first-run --disable-sync")
@@ -99,11 +143,20 @@ def one_run(cmd, server, display, port):
     time.sleep(0.3)
     hwm = status_kb(proc.pid, "VmHWM")
     tree = sum(status_kb(p, "VmRSS") for p in descendants(proc.pid))
-    os.killpg(proc.pid, signal.SIGKILL)
-    proc.wait()
-    shutil.rmtree(home, ignore_errors=True)
-    shutil.rmtree(drive, ignore_errors=True)
-    return loaded, hwm / 1024, tree / 1024
+    # Ended as a logout ends it, so the profile reaches the disk for a warm start.
+    os.kill(proc.pid, signal.SIGTERM)
+    try:
+        proc.wait(15)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    if fresh and not keep:
+        shutil.rmtree(home, ignore_errors=True)
+    return loaded, hwm / 1024, tree / 1024, home
 
 
 def main():
@@ -115,25 +168,40 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", ":91", "-screen", "0", "1600x1000x24"], stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     time.sleep(1)
-    programs = [("bare QWebEngineView", [os.path.join(build, "bench/startup/bare_browser")]),
-                ("morvane", [os.path.join(build, "morvane")])]
+    global RUFFLE_DIR
+    RUFFLE_DIR = os.path.join(build, "share/morvane/ruffle")
+    bare = os.path.join(build, "bench/startup/bare_browser")
+    ours = os.path.join(build, "morvane")
     results = {}
     try:
         for _ in range(runs):  # interleaved, so both see the same machine load
-            for name, cmd in programs:
-                results.setdefault(name, []).append(one_run(cmd, server, ":91", port))
+            for name, cmd in (("bare", [bare]), ("morvane", [ours])):
+                cold = one_run(cmd, server, ":91", port, keep=True)
+                results.setdefault(("cold", name), []).append(cold)
+                results.setdefault(("warm", name), []).append(one_run(cmd, server, ":91", port, home=cold[3]))
+                shutil.rmtree(cold[3], ignore_errors=True)
+            for name, cmd in (("bare", [bare, "http://qzone.qq.com/flash-bare"]), ("morvane", [ours])):
+                home = tempfile.mkdtemp(prefix="startup-home.")
+                if name == "morvane":  # its home page is fixed: the bench serves the Flash page there
+                    server.flash_home = True
+                results.setdefault(("flash", name), []).append(one_run(cmd, server, ":91", port, home=home))
+                server.flash_home = False
+                shutil.rmtree(home, ignore_errors=True)
     finally:
         xvfb.terminate()
-    print(f"{'program':<22}{'load ms (median)':>18}{'peak RSS MB':>14}{'tree RSS MB':>14}   runs (ms)")
+    print(f"{'case':<8}{'program':<10}{'load ms (median)':>18}{'peak RSS MB':>14}{'tree RSS MB':>14}   runs (ms)")
     med = {}
-    for name, rows in results.items():
+    for (case, name), rows in results.items():
         loads = [r[0] for r in rows]
-        med[name] = (statistics.median(loads), statistics.median(r[1] for r in rows), statistics.median(r[2] for r in rows))
-        print(f"{name:<22}{med[name][0]:>18.0f}{med[name][1]:>14.1f}{med[name][2]:>14.1f}   "
-              + " ".join(f"{x:.0f}" for x in loads))
-    bare, ours = med["bare QWebEngineView"], med["morvane"]
-    print(f"\nload-time ratio morvane/bare: {ours[0] / bare[0]:.2f} (target <= 1.10)")
-    print(f"peak RSS difference: {ours[1] - bare[1]:+.1f} MB (target <= +20 MB)")
+        med[(case, name)] = (statistics.median(loads), statistics.median(r[1] for r in rows),
+                             statistics.median(r[2] for r in rows))
+        m = med[(case, name)]
+        print(f"{case:<8}{name:<10}{m[0]:>18.0f}{m[1]:>14.1f}{m[2]:>14.1f}   " + " ".join(f"{x:.0f}" for x in loads))
+    print()
+    for case in ("cold", "warm", "flash"):
+        b, o = med[(case, "bare")], med[(case, "morvane")]
+        print(f"{case}: time ratio morvane/bare {o[0] / b[0]:.2f} (target <= 1.10), "
+              f"peak RSS {o[1] - b[1]:+.1f} MB (target <= +20 MB)")
 
 
 if __name__ == "__main__":
