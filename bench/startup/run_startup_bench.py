@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up cost of morvane against a bare Qt WebEngine window.
 
-Usage: bench/startup/run_startup_bench.py <build-dir> [runs=5]
+Usage: bench/startup/run_startup_bench.py <build-dir> [runs=5] [cases=cold,warm,flash]
 
 Both programs open http://qzone.qq.com/, which Chromium's host rules map to a
 local server. The page reports its load event with a second request, so the
@@ -162,6 +162,7 @@ def one_run(cmd, server, display, port, home=None, keep=False):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    cases = (sys.argv[3] if len(sys.argv) > 3 else "cold,warm,flash").split(",")
     server = Server(("127.0.0.1", 0), Handler)
     port = server.server_address[1]
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -175,12 +176,12 @@ def main():
     results = {}
     try:
         for _ in range(runs):  # interleaved, so both see the same machine load
-            for name, cmd in (("bare", [bare]), ("morvane", [ours])):
+            for name, cmd in (("bare", [bare]), ("morvane", [ours])) if "cold" in cases or "warm" in cases else ():
                 cold = one_run(cmd, server, ":91", port, keep=True)
                 results.setdefault(("cold", name), []).append(cold)
                 results.setdefault(("warm", name), []).append(one_run(cmd, server, ":91", port, home=cold[3]))
                 shutil.rmtree(cold[3], ignore_errors=True)
-            for name, cmd in (("bare", [bare, "http://qzone.qq.com/flash-bare"]), ("morvane", [ours])):
+            for name, cmd in (("bare", [bare, "http://qzone.qq.com/flash-bare"]), ("morvane", [ours])) if "flash" in cases else ():
                 home = tempfile.mkdtemp(prefix="startup-home.")
                 if name == "morvane":  # its home page is fixed: the bench serves the Flash page there
                     server.flash_home = True
@@ -199,6 +200,8 @@ def main():
         print(f"{case:<8}{name:<10}{m[0]:>18.0f}{m[1]:>14.1f}{m[2]:>14.1f}   " + " ".join(f"{x:.0f}" for x in loads))
     print()
     for case in ("cold", "warm", "flash"):
+        if (case, "bare") not in med:
+            continue
         b, o = med[(case, "bare")], med[(case, "morvane")]
         print(f"{case}: time ratio morvane/bare {o[0] / b[0]:.2f} (target <= 1.10), "
               f"peak RSS {o[1] - b[1]:+.1f} MB (target <= +20 MB)")

@@ -119,7 +119,7 @@ void BrowserProfile::installScripts() {
     // Before the page's own scripts, in its main world, where the player replaces the plug-in.
     player.setInjectionPoint(QWebEngineScript::DocumentCreation);
     player.setWorldId(QWebEngineScript::MainWorld);
-    player.setSourceCode(FlashPlayerFiles::injectionScript(files.loaderSource()));
+    player.setSourceCode(FlashPlayerFiles::injectionScript());
   } else {
     player.setInjectionPoint(QWebEngineScript::DocumentReady);
     player.setWorldId(QWebEngineScript::ApplicationWorld);

@@ -36,10 +36,13 @@ class FlashPlayerFiles {
 
   static QByteArray mimeType(const QString& name);
 
-  // Runs in the page's main world before the page's own scripts: the player's
-  // configuration, then the loader. The loader fetches the large core only
-  // when the page holds Flash content.
-  static QString injectionScript(const QByteArray& loaderSource);
+  // Runs in the page's main world before the page's own scripts: the
+  // player's configuration and a small watcher that loads the player's
+  // loader (and through it the large core) only once the document holds
+  // Flash content, so other pages pay almost nothing.
+  static QString injectionScript();
+  // A CSS selector for the elements that hold Flash content.
+  static QString flashSelector();
 
   // Runs after a document has loaded when the player is missing: logs
   // `token` once if the document holds Flash content.

@@ -75,15 +75,15 @@ TEST(FlashPlayerFiles, MimeTypes) {
   EXPECT_EQ(FlashPlayerFiles::mimeType(QStringLiteral("LICENSE_MIT")), QByteArray("text/plain"));
 }
 
-TEST(FlashPlayerFiles, InjectionConfiguresThePlayerBeforeItsLoaderRuns) {
-  const QString script = FlashPlayerFiles::injectionScript("/*LOADER*/");
-  const qsizetype config = script.indexOf(QLatin1String("\"autoplay\":\"on\""));
-  ASSERT_GE(config, 0);
-  EXPECT_LT(config, script.indexOf(QLatin1String("/*LOADER*/")));
-  for (const char* part : {"\"unmuteOverlay\":\"hidden\"", "\"splashScreen\":false", "\"letterbox\":\"on\"",
-                           "\"publicPath\":\"morvane-player://ruffle/\""})
+TEST(FlashPlayerFiles, InjectionConfiguresThePlayerAndLoadsItFromOurScheme) {
+  const QString script = FlashPlayerFiles::injectionScript();
+  for (const char* part : {"\"autoplay\":\"on\"", "\"unmuteOverlay\":\"hidden\"", "\"splashScreen\":false",
+                           "\"letterbox\":\"on\"", "\"publicPath\":\"morvane-player://ruffle/\"", "'ruffle.js'"})
     EXPECT_TRUE(script.contains(QLatin1String(part))) << part;
-  EXPECT_TRUE(script.endsWith(QLatin1String("/*LOADER*/")));
+  EXPECT_LT(script.size(), 8000) << "every page and frame pays for it";
+  EXPECT_FALSE(script.contains(QLatin1String("BASE")) || script.contains(QLatin1String("CONFIG")) ||
+               script.contains(QLatin1String("SELECTOR")))
+      << "every placeholder filled";
 }
 
 }  // namespace

@@ -116,20 +116,29 @@ TEST_F(FlashPlayerTest, MovieInAFramePlays) {
   expectMovieDrawn();
 }
 
-TEST_F(FlashPlayerTest, PageWithoutFlashLoadsOnlyTheLoader) {
+TEST_F(FlashPlayerTest, PageWithoutFlashLoadsNothingOfThePlayer) {
   PlayerSchemeHandler* handler = BrowserProfile::instance().playerHandler();
   const qsizetype before = handler->served().size();
   ASSERT_TRUE(load(QStringLiteral("/flash/plain.html")));
-  // The player is ready in the page, yet fetched nothing.
-  EXPECT_TRUE(gui_test::evaluateInPage(browser_, QStringLiteral("typeof window.RufflePlayer.newest === 'function'")).toBool());
+  // The page is configured for the player, and its Flash detection finds a plug-in...
+  EXPECT_EQ(gui_test::evaluateInPage(browser_, QStringLiteral("window.RufflePlayer.config.autoplay")).toString(), QStringLiteral("on"));
+  EXPECT_TRUE(gui_test::evaluateInPage(browser_, QStringLiteral("!!navigator.plugins['Shockwave Flash'] && "
+                                                                "!!navigator.mimeTypes['application/x-shockwave-flash']"))
+                  .toBool());
+  // ...yet nothing of the player was fetched.
   QTest::qWait(1500);
   EXPECT_EQ(handler->served().mid(before), QStringList());
 
-  ASSERT_TRUE(load(QStringLiteral("/flash/embed.html")));
+  // A movie written later by the page's own script brings the loader, its core and the WebAssembly.
+  gui_test::evaluateInPage(browser_, QStringLiteral(
+      "const e = document.createElement('embed'); e.src = '/flash/movie.swf'; e.width = 200; e.height = 200;"
+      "e.type = 'application/x-shockwave-flash'; document.body.appendChild(e); 0"));
   ASSERT_TRUE(gui_test::waitUntil([&] {
     const QStringList s = handler->served().mid(before);
-    return std::any_of(s.begin(), s.end(), [](const QString& n) { return n.endsWith(QLatin1String(".wasm")); });
-  }, 30000));
+    return s.contains(QStringLiteral("ruffle.js")) &&
+           std::any_of(s.begin(), s.end(), [](const QString& n) { return n.startsWith(QLatin1String("core.ruffle.")); }) &&
+           std::any_of(s.begin(), s.end(), [](const QString& n) { return n.endsWith(QLatin1String(".wasm")); });
+  }, 30000)) << handler->served().mid(before).join(QLatin1Char(' ')).toStdString();
 }
 
 // A page's fetch of `url`: "status content-type" or "error".
