@@ -6,6 +6,7 @@
 //   crash_writer          loop: the three keys get counter n, then the sound
 //                         file becomes A or B (by n), n += 1; never ends (a
 //                         round cut short by a kill is finished first)
+//   crash_writer --once   one round of the loop, then exit
 //   crash_writer --check  prints one line and exits 0 when both files are whole
 //
 // The three keys are written one after another, each write atomic, so a whole
@@ -118,13 +119,15 @@ int init() {
   return 0;
 }
 
-int loop() {
+// `rounds` < 0: until killed.
+int loop(long rounds = -1) {
   std::array<long, 3> c{};
   for (int i = 0; i < 3; ++i) c[i] = counterOf(SettingsStore::read(u(kKeys[i].section), u(kKeys[i].key), 16), kKeys[i].prefix);
   // A round cut short by the last kill is finished first (rewriting a key
   // with the value it has changes nothing), then the counting goes on.
   const QByteArray sounds[] = {soundA(), soundB()};
-  for (long n = c[0] == c[2] ? c[0] + 1 : c[0];; ++n) {
+  const long first = c[0] == c[2] ? c[0] + 1 : c[0];
+  for (long n = first; rounds < 0 || n < first + rounds; ++n) {
     QString error;
     for (const Key& k : kKeys) {
       if (!SettingsStore::write(u(k.section), u(k.key), value(k.prefix, n), &error)) {
@@ -137,6 +140,7 @@ int loop() {
       return 1;
     }
   }
+  return 0;
 }
 
 int check() {
@@ -189,6 +193,7 @@ int main(int argc, char** argv) {
   if (mode == QLatin1String("--init")) return init();
   if (mode == QLatin1String("--check")) return check();
   if (mode.isEmpty()) return loop();
-  std::fprintf(stderr, "usage: crash_writer [--init|--check]\n");
+  if (mode == QLatin1String("--once")) return loop(1);
+  std::fprintf(stderr, "usage: crash_writer [--init|--check|--once]\n");
   return 2;
 }

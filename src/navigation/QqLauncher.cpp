@@ -90,6 +90,11 @@ QString checkDrivePath(const QString& windowsPath) {
 
 }  // namespace
 
+QStringList wineArguments(const QString& text1) {
+  // Wine's start runs the client minimized, as the program on Windows starts it.
+  return {QStringLiteral("start"), QStringLiteral("/min"), text1};
+}
+
 QString qqClientPath(const QString& installFolder) { return installFolder + kNotInstalledPath; }
 
 QString lookUpQqClientPath() {
@@ -118,10 +123,9 @@ LaunchOutcome startQqClient(const QString& text1, QqCommand command) {
   if (wine.isEmpty())
     return {false, QStringLiteral("无法运行QQ：找不到 wine 程序。QQ 需要 Wine 才能运行，请先安装 Wine。")};
 
-  // The whole text is the command line on Windows; here it is wine's one argument.
   QProcess proc;
   proc.setProgram(wine);
-  proc.setArguments({text1});
+  proc.setArguments(wineArguments(text1));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("WINEPREFIX"), WinPath::winePrefix());
   proc.setProcessEnvironment(env);

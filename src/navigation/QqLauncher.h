@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Finding and starting the QQ desktop client, which runs under Wine. The main
 // window keeps the path in its hidden box Text1 and hands it back here when
@@ -22,6 +23,9 @@ inline QString qqRegistryValue() { return QStringLiteral("Install"); }
 
 // The client below an installation folder: folder + "\Bin\QQ.exe". An empty
 // folder gives exactly "\Bin\QQ.exe", which means "not installed".
+// What wine is given to start `text1` (a Windows path) minimized with the focus.
+QStringList wineArguments(const QString& text1);
+
 QString qqClientPath(const QString& installFolder);
 
 // The registry lookup and path building the main window does at load.

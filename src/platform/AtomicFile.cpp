@@ -1,6 +1,8 @@
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -42,7 +44,7 @@ void syncFolder(const std::string& folder) {
 // The plain way: a named temporary file (mkstemp), for file systems without O_TMPFILE.
 bool writeNamed(const std::filesystem::path& file, std::string_view bytes, mode_t mode, const std::string& folder,
                 const std::string& prefix, std::string* error) {
-  std::string tmpl = prefix + "XXXXXX";
+  std::string tmpl = prefix + std::to_string(::getpid()) + "-XXXXXX";
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return fail(error, file.string(), errno);
   auto abandon = [&](int err) {
@@ -67,6 +69,28 @@ bool writeNamed(const std::filesystem::path& file, std::string_view bytes, mode_
   return true;
 }
 
+// Removes the temporaries of `file` that a killed writer left: hidden
+// ".<name>.<pid>-..." files whose process is gone. One whose process still
+// runs may yet be renamed into place, so it stays.
+void removeDeadTemporaries(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::string start = "." + name + ".";
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string entryName = entry->d_name;
+    if (entryName.compare(0, start.size(), start) != 0) continue;
+    size_t pos = start.size();
+    long pid = 0;
+    while (pos < entryName.size() && entryName[pos] >= '0' && entryName[pos] <= '9' && pid < 1'000'000'000)
+      pid = pid * 10 + (entryName[pos++] - '0');
+    if (pos == start.size() || pos >= entryName.size() || entryName[pos] != '-') continue;
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    ::unlinkat(::dirfd(dir), entryName.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 bool write(const std::filesystem::path& file, std::string_view bytes, mode_t newFileMode,
@@ -80,6 +104,7 @@ bool write(const std::filesystem::path& file, std::string_view bytes, mode_t new
   }
   const std::string folder = file.parent_path().empty() ? std::string(".") : file.parent_path().string();
   const std::string prefix = (file.parent_path() / ("." + file.filename().string() + ".")).string();
+  removeDeadTemporaries(folder, file.filename().string());
 #ifdef O_TMPFILE
   // The new content goes into an unnamed file where the file system has
   // them: a process killed before the rename leaves nothing behind. The file

@@ -17,7 +17,9 @@ void show(const QString& text, QWidget* parent) {
     sink()(text);
     return;
   }
-  QMessageBox::information(parent, appTitle(), text, QMessageBox::Ok);
+  // OK only, the program's title, no icon: the plain box the windows always showed.
+  QMessageBox box(QMessageBox::NoIcon, appTitle(), text, QMessageBox::Ok, parent);
+  box.exec();
 }
 
 Sink setSink(Sink s) {

@@ -1,5 +1,8 @@
 #include "settings_dialog/INIsz.h"
 
+#include <QApplication>
+#include <QProxyStyle>
+
 #include "platform/CjkFont.h"
 
 #include <QCheckBox>
@@ -28,6 +31,25 @@ using tool_window::twipsRect;
 QPointer<INIsz> INIsz::instance_;
 
 namespace {
+
+// Password boxes show "*" for each character, whatever the desktop style's bullet.
+class AsteriskPasswordStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return '*';
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+QStyle* asteriskStyle() {
+  static AsteriskPasswordStyle* style = [] {
+    auto* s = new AsteriskPasswordStyle();
+    s->setParent(qApp);  // one for every box, gone with the application
+    return s;
+  }();
+  return style;
+}
+
 
 // Twips between the groups of two login slots.
 constexpr int kSlotStep = 1080;
@@ -164,6 +186,7 @@ void INIsz::buildControls() {
     Label5[2 * i] = text(f3, QStringLiteral("Label5(%1)").arg(2 * i), QStringLiteral("帐号："), twipsRect(360, 720 + dy, 615, 255));
     password_[i] = box(f3, QStringLiteral("Text%1").arg(1 + i), QString(), twipsRect(840, 960 + dy, 2895, 270));
     password_[i]->setEchoMode(QLineEdit::Password);
+    password_[i]->setStyle(asteriskStyle());
     Label5[2 * i + 1] =
         text(f3, QStringLiteral("Label5(%1)").arg(2 * i + 1), QStringLiteral("密码："), twipsRect(360, 1080 + dy, 615, 255));
     for (QWidget* w : {static_cast<QWidget*>(account_[i]), static_cast<QWidget*>(password_[i]),

@@ -8,7 +8,8 @@ QString PeriodKeyFilter::typedText(int key, Qt::KeyboardModifiers modifiers, con
     return QString(QChar(static_cast<char16_t>(key - Qt::Key_A + 1)));
   switch (key) {
     case Qt::Key_Backspace:
-      return QStringLiteral("\b");
+      // Ctrl+Backspace types DEL (it would delete a whole word), not a backspace.
+      return modifiers.testFlag(Qt::ControlModifier) ? QStringLiteral("\x7f") : QStringLiteral("\b");
     // These move the caret or the focus, or delete, without typing a character.
     case Qt::Key_Delete:
     case Qt::Key_Tab:

@@ -47,10 +47,16 @@ void Form0::Form_Load() {
 
 void Form0::reportProblems(const QStringList& problems) {
   static QStringList pending;
-  if (problems.isEmpty()) return;
+  // Each problem is told once per process: a further window (a page's pop-up
+  // included) meeting the same unwritable drive says nothing new.
+  static QStringList told;
   const bool scheduled = !pending.isEmpty();
-  for (const QString& p : problems)
-    if (!pending.contains(p)) pending << p;
+  for (const QString& p : problems) {
+    if (told.contains(p)) continue;
+    told << p;
+    pending << p;
+  }
+  if (pending.isEmpty()) return;
   if (scheduled) return;
   // Shown once the start has finished, so the main window is already up.
   QTimer::singleShot(0, [] {

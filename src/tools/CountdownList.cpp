@@ -1,5 +1,8 @@
 #include "tools/CountdownList.h"
 
+#include <QStringDecoder>
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <vector>
@@ -115,6 +118,20 @@ QStringList CountdownList::splitLines(const QString& text) {
   return lines;
 }
 
+QString CountdownList::decodeDataFile(QByteArray bytes) {
+  // The desktop's editor (which add_Click opens) usually saves UTF-8: a file
+  // with its byte-order mark, or valid UTF-8 with non-ASCII bytes, is read as
+  // UTF-8. Everything else is the GBK the program itself writes.
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+  const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+  }
+  return gbk::decode(bytes);
+}
+
 CountdownList::FileLines CountdownList::readFile(const QString& localPath) {
   FileLines result;
   const QFileInfo info(localPath);
@@ -151,6 +168,6 @@ CountdownList::FileLines CountdownList::readFile(const QString& localPath) {
     for (int i = 0; i < kMaxLines; ++i) end = bytes.indexOf('\n', end + 1);
     bytes.truncate(end + 1);
   }
-  result.lines = splitLines(gbk::decode(bytes));
+  result.lines = splitLines(decodeDataFile(bytes));
   return result;
 }

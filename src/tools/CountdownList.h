@@ -46,4 +46,7 @@ class CountdownList {
   // Reads the file at `localPath` (GBK), at most kMaxLines lines. Missing,
   // unreadable or not a plain file: no lines and a readable reason. Never writes.
   static FileLines readFile(const QString& localPath);
+  // The data file's text: UTF-8 when it carries a byte-order mark or is
+  // valid UTF-8 beyond ASCII, GBK otherwise.
+  static QString decodeDataFile(QByteArray bytes);
 };

@@ -16,6 +16,7 @@
 
 #include "HardeningSupport.h"
 #include "mainwindow/Form1.h"
+#include "platform/WebBrowser.h"
 #include "platform/Gbk.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
@@ -82,6 +83,24 @@ TEST_F(DriveC, PlainFileWhereAFolderShouldBeGivesOneMessageNamingTheFile) {
     EXPECT_EQ(slotCaption(3), QStringLiteral("自定义3"));
     gui_test::closeAllWindows();
   }
+}
+
+// The sound file that cannot be written is told once per process: a page's
+// pop-up (a further main window loading) does not tell it again.
+TEST_F(DriveC, UnwritableSoundFileIsToldOnceNotByEveryNewWindow) {
+  drive.writeFile(paths::alarmFolder(), "a file, not a folder");
+  Form0::start();
+  expectRunning();
+  ASSERT_EQ(hardening::settledMessages(messages).size(), 1);
+  for (int i = 0; i < 2; ++i) {
+    WebBrowser* target = nullptr;
+    bool cancel = false;
+    Form1::defaultWindow()->WebBrowser1_NewWindow2(&target, &cancel);
+    ASSERT_NE(target, nullptr);
+  }
+  EXPECT_EQ(Form1::windows().size(), 3);
+  gui_test::waitUntil([] { return false; }, 500);
+  EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(DriveC, ReadOnlyEmptyDriveGivesOneMessageAndRunsOnDefaults) {

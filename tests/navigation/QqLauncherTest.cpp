@@ -19,6 +19,12 @@ struct Call {
   QStringList arguments;
 };
 
+// Wine's own start, told to show the client minimized: the Windows path is
+// one argument, spaces and all.
+QStringList minimized(const QString& windowsPath) {
+  return {QStringLiteral("start"), QStringLiteral("/min"), windowsPath};
+}
+
 // A temp Wine prefix and a fake `wine` first on PATH. Each run of the fake
 // leaves one file with its WINEPREFIX and its arguments, one per line.
 class QqLauncherTest : public ::testing::Test {
@@ -97,7 +103,7 @@ class QqLauncherTest : public ::testing::Test {
     ASSERT_TRUE(startQqClient(sentinel, QqCommand::qq_Click).started);
     const QList<Call> calls = waitForCalls(1);
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls[0].arguments, QStringList{sentinel});
+    EXPECT_EQ(calls[0].arguments, minimized(sentinel));
   }
 
   QTemporaryDir prefix_, bin_, calls_, other_;
@@ -132,7 +138,7 @@ TEST_F(QqLauncherTest, RunsTheClientOnDriveCThroughWine) {
   const QList<Call> calls = waitForCalls(2);
   ASSERT_EQ(calls.size(), 2);
   for (const Call& call : calls) {
-    EXPECT_EQ(call.arguments, QStringList{path});
+    EXPECT_EQ(call.arguments, minimized(path));
     EXPECT_EQ(call.winePrefix, prefix());
   }
 }
@@ -171,8 +177,9 @@ TEST_F(QqLauncherTest, FindsTheClientOnAMappedDriveAndIgnoresLetterCase) {
   ASSERT_EQ(calls.size(), paths.size());
   QStringList seen;
   for (const Call& call : calls) {
-    ASSERT_EQ(call.arguments.size(), 1);
-    seen << call.arguments[0];
+    ASSERT_EQ(call.arguments.size(), 3);
+    EXPECT_EQ(call.arguments.mid(0, 2), (QStringList{QStringLiteral("start"), QStringLiteral("/min")}));
+    seen << call.arguments[2];
   }
   seen.sort();
   QStringList expected = paths;
@@ -228,7 +235,7 @@ TEST_F(QqLauncherTest, RegistryToRunningClient) {
   ASSERT_TRUE(startQqClient(text1, QqCommand::ayxqq_Click).started);
   const QList<Call> calls = waitForCalls(1);
   ASSERT_EQ(calls.size(), 1);
-  EXPECT_EQ(calls[0].arguments, QStringList{text1});
+  EXPECT_EQ(calls[0].arguments, minimized(text1));
   EXPECT_EQ(calls[0].winePrefix, prefix());
 }
 

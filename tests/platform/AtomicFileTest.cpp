@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fstream>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -82,3 +86,36 @@ TEST_F(AtomicFileTest, ReadGivesTheBytesAndRefusesAFolder) {
 }
 
 }  // namespace
+
+// A write killed before its rename leaves ".<name>.<pid>-..." behind; the
+// next write of the same file clears the ones whose process is gone, and
+// leaves alone those a live process may still rename and everything else.
+TEST_F(AtomicFileTest, NextWriteRemovesTemporariesOfDeadWritersOnly) {
+  const fs::path file = dir() / "saveset.ini";
+  ASSERT_TRUE(atomic_file::write(file, "one", 0600));
+  const pid_t dead = [] {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+  }();
+  const std::string live = std::to_string(::getpid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".saveset.ini." + std::to_string(dead) + "-0", true},
+      {".saveset.ini." + std::to_string(dead) + "-Ab12Cd", true},
+      {".saveset.ini." + live + "-3", false},              // this process: may still be renamed
+      {".saveset.ini.1-0", false},                         // init is alive
+      {".other.ini." + std::to_string(dead) + "-0", false}, // another file's
+      {".saveset.ini.bak", false},
+      {".saveset.ini." + std::to_string(dead), false},      // not a temporary's name
+      {"saveset.ini." + std::to_string(dead) + "-0", false},
+  };
+  for (const auto& c : cases) std::ofstream(dir() / c.name) << "partial";
+  ASSERT_TRUE(atomic_file::write(file, "two", 0600));
+  EXPECT_EQ(slurp(file), "two");
+  for (const auto& c : cases) EXPECT_EQ(!fs::exists(dir() / c.name), c.removed) << c.name;
+}
+

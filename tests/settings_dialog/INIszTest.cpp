@@ -104,6 +104,17 @@ TEST_F(INIszTest, LoadFillsEveryControlFromTheFile) {
   EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+TEST_F(INIszTest, PasswordBoxesShowAnAsteriskPerCharacter) {
+  INIsz* d = INIsz::showInstance();
+  for (const char* name : {"Text1", "Text2", "Text3"}) {
+    QLineEdit* box = edit(d, QString::fromLatin1(name));
+    box->setText(QStringLiteral("pw密码"));
+    EXPECT_EQ(box->displayText(), QStringLiteral("****")) << name;
+    EXPECT_EQ(box->text(), QStringLiteral("pw密码"));
+  }
+  EXPECT_EQ(edit(d, QStringLiteral("Text6"))->echoMode(), QLineEdit::Normal) << "accounts stay readable";
+}
+
 TEST_F(INIszTest, WindowPagesAndControlsAsDesigned) {
   writeSettings(quietDefaults());
   INIsz* d = INIsz::showInstance();

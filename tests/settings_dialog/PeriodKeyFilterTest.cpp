@@ -39,6 +39,8 @@ TEST(PeriodKeyFilter, OnlyDigitsPointAndBackspaceAreTyped) {
       {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"), false},
       {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, QString(), false},
       {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"), false},
+      {"Ctrl+Backspace (deletes a word)", Qt::Key_Backspace, Qt::ControlModifier, QString(), false},
+      {"Ctrl+Backspace reported as backspace", Qt::Key_Backspace, Qt::ControlModifier, QStringLiteral("\b"), false},
       // Keys that type no character are not filtered.
       {"Delete", Qt::Key_Delete, none, QStringLiteral("\x7f"), true},
       {"Left", Qt::Key_Left, none, QString(), true},

@@ -263,6 +263,33 @@ TEST(CountdownListReadFile, BadFilesGiveNoLinesAndANote) {
   EXPECT_TRUE(r.lines.isEmpty());
 }
 
+// The desktop's editor saves UTF-8, sometimes with a byte-order mark; the
+// program's own format, GBK, stays the default.
+TEST(CountdownListReadFile, ReadsUtf8FromAnEditorAndGbkOtherwise) {
+  const QString names = QStringLiteral("2012-01-05/金色马车\r\n2012-02-01/花园");
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"GBK, as the program writes", gbk::encode(names)},
+      {"UTF-8", names.toUtf8()},
+      {"UTF-8 with a byte-order mark", QByteArray("\xEF\xBB\xBF") + names.toUtf8()},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    const QString path = dir.filePath(QStringLiteral("data.tksj"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.bytes);
+    f.close();
+    const CountdownList::FileLines r = CountdownList::readFile(path);
+    EXPECT_EQ(r.lines, (QStringList{QStringLiteral("2012-01-05/金色马车"), QStringLiteral("2012-02-01/花园")})) << c.what;
+  }
+  // ASCII reads the same either way; bytes that are not UTF-8 are GBK.
+  EXPECT_EQ(CountdownList::decodeDataFile("2012-01-05/A"), QStringLiteral("2012-01-05/A"));
+  EXPECT_EQ(CountdownList::decodeDataFile("\xBD\xF0"), QStringLiteral("金"));
+}
+
 TEST(CountdownListReadFile, ReadsAtMost32767Lines) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("long.tksj"));
