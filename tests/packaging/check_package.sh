@@ -23,6 +23,31 @@ ls "$root"/usr/share/morvane/ruffle/*.wasm >/dev/null 2>&1 || fail "no Flash pla
 desktop-file-validate "$root/usr/share/applications/morvane.desktop" || fail "desktop entry does not validate"
 grep -q '^Name=Morvane$' "$root/usr/share/applications/morvane.desktop" || fail "desktop entry name"
 grep -q '^Icon=morvane$' "$root/usr/share/applications/morvane.desktop" || fail "desktop entry icon"
+
+# The executable ships stripped; its debug info stays in the build folder, and the packaged
+# executable's debug link and build ID must lead to that copy.
+# (Outputs go through variables: under pipefail an early-exiting grep -q could fail the pipe.)
+bin="$root/usr/bin/morvane"
+sections=$(readelf -S -W "$bin")
+if grep -qE '\.debug_|\.symtab' <<<"$sections"; then fail "packaged executable carries debug info or symbols"; fi
+grep -q ', stripped' <<<"$(file "$bin")" || fail "packaged executable is not stripped"
+[ -f "$build/morvane.debug" ] || fail "no morvane.debug in the build folder"
+grep -q '\.debug_info' <<<"$(readelf -S -W "$build/morvane.debug")" || fail "morvane.debug holds no debug info"
+grep -q 'morvane\.debug' <<<"$(readelf -p .gnu_debuglink "$bin" 2>/dev/null)" || fail "packaged executable has no debug link to morvane.debug"
+build_id() { readelf -n "$1" | sed -n 's/.*Build ID: *//p'; }
+[ -n "$(build_id "$bin")" ] && [ "$(build_id "$bin")" = "$(build_id "$build/morvane.debug")" ] ||
+  fail "morvane.debug belongs to another build of the executable"
+
+# Software centres read the metainfo; the tree check also finds its launchable among the
+# installed desktop entries. Our id is not reverse-DNS: it follows the desktop file's name,
+# which is the executable's name so that Wayland desktops match the window to its entry.
+metainfo="$source/packaging/morvane.metainfo.xml"
+appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info "$metainfo" || fail "metainfo does not validate"
+cmp -s "$metainfo" "$root/usr/share/metainfo/morvane.metainfo.xml" || fail "package does not carry the metainfo"
+appstreamcli validate-tree --no-net --override=cid-desktopapp-is-not-rdns=info "$root" || fail "installed metainfo does not match the installed files"
+provided=$(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$metainfo")
+[ -n "$provided" ] && [ -x "$root/usr/bin/$provided" ] || fail "metainfo names binary '$provided', which the package lacks"
+
 for dep in libqt6webenginewidgets6 libqt6multimedia6 libxtst6 fonts-wqy-zenhei gstreamer1.0-plugins-ugly; do
   grep -q "Depends:.*$dep" "$work/info" || fail "package does not depend on $dep"
 done
