@@ -64,6 +64,7 @@ class Form1 : public QMainWindow {
   AutoKeyAid* yellowHandAid() const { return Timer1; }
   AutoKeyAid* enterAid() const { return Timer2; }
   TrayIcon* tray() const { return trayicon_; }
+  const class SoundPlayer* alarmSound() const { return sound_; }
   QWidget* clientArea() const { return client_; }
   QString text1() const;
   QString text2() const;

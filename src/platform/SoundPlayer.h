@@ -23,6 +23,8 @@ class SoundPlayer : public QObject {
   bool play(const QString& localPath);
   void stop();
   bool isPlaying() const;
+  // The file the last play() was asked for, whether or not it could play.
+  QString lastRequested() const { return lastRequested_; }
 
  signals:
   void failed(const QString& reason);
@@ -30,6 +32,7 @@ class SoundPlayer : public QObject {
 
  private:
   void ensurePlayer();
+  QString lastRequested_;
   void onStatusChanged();
   void onError();
 

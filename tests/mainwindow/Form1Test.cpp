@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -215,6 +216,27 @@ TEST_F(Form1Test, PageScriptsCannotCloseTheWindowOrShowDialogs) {
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->metaObject()->className();
 }
 
+// A window opened by a script may be closed by its own first page (Chromium
+// honours window.close() there); the close is refused and the window stays.
+TEST_F(Form1Test, PageOpenedByAScriptCannotCloseItsWindow) {
+  RecordingHttpServer::Reply opener;
+  opener.body = "<html><body><script>function go(){ window.open('/self-closer.html'); }</script></body></html>";
+  testServer().setRoute(QStringLiteral("/opens-closer.html"), opener);
+  RecordingHttpServer::Reply closer;
+  closer.body = "<html><body><script>setTimeout(function(){ window.close(); "
+                "new Image().src = '/close-tried'; }, 100);</script></body></html>";
+  testServer().setRoute(QStringLiteral("/self-closer.html"), closer);
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/opens-closer.html"));
+  window->browser()->page()->runJavaScript(QStringLiteral("go();"), QWebEngineScript::MainWorld);
+  ASSERT_TRUE(gui_test::waitUntil([] { return Form1::windows().size() == 2; }));
+  QPointer<Form1> opened = Form1::windows().at(1);
+  ASSERT_TRUE(testServer().waitFor([](const Request& r) { return r.path == QLatin1String("/close-tried"); }));
+  gui_test::waitUntil([] { return false; }, 1000);
+  ASSERT_FALSE(opened.isNull()) << "the window was closed";
+  EXPECT_TRUE(opened->isVisible());
+  EXPECT_EQ(Form1::windows().size(), 2);
+}
+
 TEST_F(Form1Test, ResizeScalesControlsFromTheirDesign) {
   window->showNormal();
   QWidget* client = window->clientArea();
@@ -227,6 +249,42 @@ TEST_F(Form1Test, ResizeScalesControlsFromTheirDesign) {
   EXPECT_EQ(window->control(QStringLiteral("Command01"))->geometry(), QRect(992, 0, 130, 17));
   EXPECT_EQ(window->control(QStringLiteral("Check1"))->geometry(), QRect(1280, -16, 274, 49));
   EXPECT_EQ(window->control(QStringLiteral("Check1"))->property("Tag").toString(), QStringLiteral("9600 -240 2055 735 "));
+}
+
+// Every control of the designed table, the browser included, at design size
+// and after the client grows to 4/3: each edge scales with its own axis.
+TEST_F(Form1Test, EveryControlScalesWithTheClientArea) {
+  const struct {
+    const char* name;
+    double left, top, width, height;  // twips at design size
+  } design[] = {
+      {"Command01", 7440, 0, 975, 255},    {"Text2", 12360, 840, 1815, 270},   {"Text1", 12360, 480, 1815, 270},
+      {"Text3", 12360, 1200, 1815, 270},   {"WebBrowser1", 0, 240, 14535, 9735}, {"Check1", 9600, -240, 2055, 735},
+      {"Check2", 11760, -120, 2655, 495},  {"Text02", 5880, 0, 495, 270},      {"Text03", 6840, 0, 495, 270},
+      {"kj3qqkj", 2160, 0, 1095, 255},     {"kj2qqmc", 1080, 0, 1095, 255},    {"kj1qqnc", 0, 0, 1095, 255},
+      {"Text01", 4920, 0, 495, 270},       {"Label04", 6840, 0, 465, 225},     {"Label03", 5880, 0, 465, 225},
+      {"Label02", 4920, 0, 465, 225},      {"Label1(2)", 6480, 0, 615, 255},   {"Label1(1)", 5520, 0, 615, 255},
+      {"Label1(0)", 4320, 0, 855, 255},
+  };
+  window->showNormal();
+  QWidget* client = window->clientArea();
+  for (const QSize size : {QSize(969, 667), QSize(1292, 889)}) {
+    client->resize(size);
+    QCoreApplication::processEvents();
+    const double fx = size.width() * 15.0 / 14535, fy = size.height() * 15.0 / 10005;
+    for (const auto& d : design) {
+      QWidget* w = window->control(QString::fromLatin1(d.name));
+      ASSERT_NE(w, nullptr) << d.name;
+      const QRect expected(qRound(d.left * fx / 15), qRound(d.top * fy / 15), qRound(d.width * fx / 15),
+                           qRound(d.height * fy / 15));
+      EXPECT_EQ(w->geometry(), expected) << d.name << " at " << size.width() << "x" << size.height();
+    }
+  }
+}
+
+// Back with nowhere to go opens the home page, as forward does.
+TEST_F(Form1Test, BackWithNoHistoryOpensTheHomePage) {
+  expectOpens([&] { window->item(QStringLiteral("bht"))->trigger(); }, "qzone.qq.com", "/", "back at the first page");
 }
 
 TEST_F(Form1Test, MinimizingSwitchesThePlayAidsOff) {

@@ -11,6 +11,8 @@
 
 #include "aids/AutoKeyAid.h"
 #include "platform/KeyRouter.h"
+#include "platform/SoundPlayer.h"
+#include "platform/WinPath.h"
 #include "platform/WebBrowser.h"
 #include "support/RecordingHttpServer.h"
 #include "support/SwfBuilder.h"
@@ -115,6 +117,8 @@ TEST_F(PlayAidsTest, AlarmCountsDownAndReminds) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(w->control(QStringLiteral("Text01")))->text(), QStringLiteral("0"));
   ASSERT_TRUE(gui_test::waitUntil([&] { return messages.texts().contains(QStringLiteral("Tovik提醒您：定时提醒到时！")); }, 10000));
   EXPECT_EQ(messages.texts().last(), QStringLiteral("Tovik提醒您：定时提醒到时！"));
+  // The sound is the program's own file on drive C:, not the built-in copy.
+  EXPECT_EQ(w->alarmSound()->lastRequested(), WinPath::toLocal(paths::alarmSoundFile()));
   // Where no sound can play (no sound server here), its own message comes first and the reminder still follows.
   for (const QString& text : messages.texts().mid(0, messages.texts().size() - 1))
     EXPECT_TRUE(text.startsWith(QStringLiteral("无法播放提醒声音"))) << text.toStdString();
@@ -170,6 +174,45 @@ TEST_F(PlayAidsTest, WithoutAnXServerKeysReachOurWindowAndWaitWhileAnotherProgra
   const int before = enters();
   EXPECT_TRUE(gui_test::waitUntil([&] { return enters() >= before + 3; }, 10000)) << "typing again";
   EXPECT_EQ(messages.texts().size(), 1);
+}
+
+// Each box drives its own aid: "自动黄手" types t then Backspace every 0.5 s,
+// "自动回车" types Enter every 0.1 s, and neither types the other's keys.
+TEST_F(PlayAidsTest, EachBoxDrivesItsOwnKeysAtItsOwnPeriod) {
+  Form1* w = start("[tk_main]\r\n闹铃工具=1\r\n自动工具=1\r\n黄手=0.5\r\n回车=0.1\r\n");
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    return gui_test::evaluateInPage(w->browser(), QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
+  }));
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  w->browser()->view()->setFocus();
+  const struct {
+    const char* box;
+    AutoKeyAid* aid;
+    int periodMs;
+    QStringList oneTick;
+  } cases[] = {
+      {"Check1", w->yellowHandAid(), 500,
+       {QStringLiteral("down t KeyT true"), QStringLiteral("up t KeyT true"), QStringLiteral("down Backspace Backspace true"),
+        QStringLiteral("up Backspace Backspace true")}},
+      {"Check2", w->enterAid(), 100, {QStringLiteral("down Enter Enter true"), QStringLiteral("up Enter Enter true")}},
+  };
+  for (const auto& c : cases) {
+    gui_test::startPageKeyLog(w->browser());
+    check(w, c.box)->setChecked(true);
+    EXPECT_TRUE(c.aid->isTicking()) << c.box;
+    EXPECT_EQ(c.aid->interval(), c.periodMs) << c.box;
+    for (AutoKeyAid* other : {w->yellowHandAid(), w->enterAid()}) {
+      if (other != c.aid) {
+        EXPECT_FALSE(other->isTicking()) << c.box;
+      }
+    }
+    ASSERT_TRUE(gui_test::waitUntil([&] { return gui_test::pageKeyLog(w->browser()).size() >= 3 * c.oneTick.size(); }, 10000));
+    check(w, c.box)->setChecked(false);
+    const QStringList log = gui_test::pageKeyLog(w->browser());
+    for (qsizetype i = 0; i < log.size(); ++i)
+      EXPECT_EQ(log[i], c.oneTick[i % c.oneTick.size()]) << c.box << " key " << i << ": " << log.join(QLatin1Char(',')).toStdString();
+  }
 }
 
 // The Enter aid's keys reach a Flash game that has the focus.

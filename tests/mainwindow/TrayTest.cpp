@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
@@ -74,7 +75,20 @@ TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) 
   gui_test::waitUntil([] { return false; }, 300);
   EXPECT_FALSE(first->popup(QStringLiteral("Mnu_Menu"))->isVisible());
 
-  xClick(first->tray()->icon()->geometry().center(), 3);
+  // The press raises the window, and only the release opens the menu.
+  QWidget other;
+  other.resize(200, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  const QPoint icon = first->tray()->icon()->geometry().center();
+  QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xdotool mousemove %1 %2; sleep 0.2; xdotool mousedown 3")
+                                                                     .arg(icon.x())
+                                                                     .arg(icon.y())});
+  EXPECT_TRUE(gui_test::waitUntil([&] { return first->isActiveWindow(); }, 10000)) << "raised on the press";
+  gui_test::waitUntil([] { return false; }, 300);
+  EXPECT_FALSE(first->popup(QStringLiteral("Mnu_Menu"))->isVisible()) << "no menu before the release";
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("3")});
   ASSERT_TRUE(gui_test::waitUntil([&] { return first->popup(QStringLiteral("Mnu_Menu"))->isVisible(); }, 10000));
   first->popup(QStringLiteral("Mnu_Menu"))->close();
 

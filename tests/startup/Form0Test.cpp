@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -44,9 +46,12 @@ class Form0Test : public ::testing::Test {
 TEST_F(Form0Test, CleanStartCreatesTreeAndDefaultFilesThenOnlyTheMainWindow) {
   gui_test::ShowRecorder recorder;
   Form0::start();
-  EXPECT_EQ(drive.readFile(paths::countdownFile()), StartupFiles::defaultCountdownData());
-  EXPECT_EQ(drive.readFile(paths::countdownFile()).count("\r\n"), 33);
-  EXPECT_TRUE(drive.readFile(paths::countdownFile()).startsWith(g("2011-09-20/ 四件套 \r\n2011-09-18/月光狂想\r\n")));
+  // Byte for byte the 33 records of an independent copy (UTF-8, one per line), in GBK with CR LF.
+  QFile copy(qEnvironmentVariable("MORVANE_SOURCE_DIR") + QStringLiteral("/tests/data/default-countdown.txt"));
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();
+  QStringList records = QString::fromUtf8(copy.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(records.size(), 33);
+  EXPECT_EQ(drive.readFile(paths::countdownFile()), gbk::encode(records.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
   EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
   EXPECT_EQ(programWindows(recorder.shown()), QStringList{QStringLiteral("Form1")});
   ASSERT_NE(Form0::instance(), nullptr);

@@ -70,8 +70,9 @@ void xClick(const QPoint& global, int button) {
 void startPageKeyLog(WebBrowser* browser) {
   evaluateInPage(browser, QStringLiteral(
                               "window.__keys = [];"
+                              "if (!window.__keyLogInstalled) { window.__keyLogInstalled = true;"
                               "for (const t of ['keydown', 'keyup']) document.addEventListener(t, e => window.__keys.push("
-                              "(t === 'keydown' ? 'down ' : 'up ') + e.key + ' ' + e.code + ' ' + e.isTrusted), true); 0"));
+                              "(t === 'keydown' ? 'down ' : 'up ') + e.key + ' ' + e.code + ' ' + e.isTrusted), true); } 0"));
   // A freshly focused page drops keys for a moment: type Shift, as a
   // keyboard would, until the page sees one, then start the log afresh.
   waitUntil([&] {
@@ -79,6 +80,7 @@ void startPageKeyLog(WebBrowser* browser) {
     QTest::qWait(100);
     return !pageKeyLog(browser).isEmpty();
   }, 15000);
+  QTest::qWait(200);  // the probe's last events land before the fresh log starts
   evaluateInPage(browser, QStringLiteral("window.__keys = []; 0"));
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+#include <ctime>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -98,6 +101,30 @@ TEST_F(CountdownWindow, ShowsTheDataFileAsCountdowns) {
   EXPECT_EQ(w->Label1->geometry(), QRect(0, 472, 313, 17));
   EXPECT_EQ(w->List1->parentWidget()->size(), QSize(313, 489));
   screenshotIfAsked(QStringLiteral("tksjs"));
+}
+
+// "Today" is the player's local date: in a time zone where the date differs
+// from the UTC date right now, a record dated the local today is due today.
+TEST_F(CountdownWindow, TodayIsTheLocalDateNotTheUtcOne) {
+  tksjs::setNowForTesting(QDateTime());  // the real clock
+  const QByteArray savedTz = qgetenv("TZ");
+  const QDate utcToday = QDateTime::currentDateTimeUtc().date();
+  // UTC+14 is a day ahead from 10:00 UTC on, UTC-12 a day behind until 12:00 UTC: one of them differs now.
+  const char* zone = QDateTime::currentDateTimeUtc().time().hour() >= 10 ? "Etc/GMT-14" : "Etc/GMT+12";
+  qputenv("TZ", zone);
+  ::tzset();
+  const QDate localToday = QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(QByteArray(zone))).date();
+  ASSERT_NE(localToday, utcToday) << zone;
+  const QString day = localToday.toString(QStringLiteral("yyyy-MM-dd"));
+  writeData(day + QStringLiteral("/X\r\n"));
+  tksjs* w = tksjs::showInstance();
+  const QStringList items = listItems(w->List1);
+  const QString caption = w->shuaxin->text();
+  if (savedTz.isNull()) qunsetenv("TZ");
+  else qputenv("TZ", savedTz);
+  ::tzset();
+  EXPECT_EQ(items, (QStringList{QStringLiteral(" ※ X ※ 在 {今天} 到期★"), QStringLiteral("《X》在 %1 时到期☆").arg(day)})) << zone;
+  EXPECT_EQ(caption, QStringLiteral("刷新时间：") + day + QLatin1Char(' '));
 }
 
 TEST_F(CountdownWindow, RefreshRereadsTheFileAndShowsTheTime) {
