@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+#include <QWebEnginePage>
 #include <QTimeZone>
 #include <ctime>
 
@@ -321,8 +323,12 @@ TEST_F(DataPackWindow, OpensOnTheShopCropChartAndEachCommandShowsItsChart) {
   const Command commands[] = {{w->nc02, kPaths[1]}, {w->mc01, kPaths[2]}, {w->mc02, kPaths[3]}, {w->nc01, kPaths[0]}};
   for (const Command& c : commands) {
     testServer().clearRequests();
+    // Wait for the load to finish, not only to start: until it commits, the
+    // page still shows the previous chart, and a refresh would reload that one.
+    QSignalSpy loaded(w->WebBrowser1->page(), &QWebEnginePage::loadFinished);
     c.action->trigger();
     EXPECT_TRUE(requested(c.path)) << c.path.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 30000)) << c.path.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->WebBrowser1->currentUrl().path() == c.path; }, 10000))
         << c.path.toStdString();
     EXPECT_EQ(shownImageWidth(w), 400) << c.path.toStdString();
@@ -330,8 +336,10 @@ TEST_F(DataPackWindow, OpensOnTheShopCropChartAndEachCommandShowsItsChart) {
 
   // Refresh asks the site again for the chart on display.
   testServer().clearRequests();
+  QSignalSpy reloaded(w->WebBrowser1->page(), &QWebEnginePage::loadFinished);
   w->shuaxin->trigger();
   EXPECT_TRUE(requested(kPaths[0]));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !reloaded.isEmpty(); }, 30000));
 
   // A chart the site does not have: the browser shows its failure, the commands keep working.
   RecordingHttpServer::Reply missing;
