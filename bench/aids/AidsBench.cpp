@@ -6,6 +6,11 @@
 //    for 3 s in the middle of the countdown, beside a plain repeating
 //    one-second timer that counts steps (which loses the blocked ticks).
 #include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWebEngineView>
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,7 +24,10 @@
 
 #include "aids/AlarmController.h"
 #include "aids/AutoKeyAid.h"
+#include "mainwindow/PageScreenshot.h"
 #include "platform/KeySender.h"
+#include "platform/PlayerSchemeHandler.h"
+#include "platform/WebBrowser.h"
 
 namespace {
 
@@ -46,7 +54,15 @@ struct KeyResult {
   int sent = 0, received = 0;
   double p50 = -1, p99 = -1, worst = -1;              // between arrivals, X server time
   double sendP50 = -1, sendP99 = -1, sendWorst = -1;  // between sends, our monotonic clock
+  int screenshots = 0;
 };
+
+void printInWindow(const char* what, const KeyResult& k) {
+  std::printf("| %s: keys received | %d/%d | >= 99/100 |\n", what, k.received, k.sent);
+  std::printf("| %s: interval error at arrival p50/p99/worst (ms) | %.0f / %.0f / %.0f | p99 <= 10 |\n", what, k.p50,
+              k.p99, k.worst);
+  if (k.screenshots > 0) std::printf("| %s: screenshots saved meanwhile | %d | (one a second) |\n", what, k.screenshots);
+}
 
 void summarize(const std::vector<qint64>& times, int intervalMs, double& p50, double& p99, double& worst) {
   std::vector<double> errors;
@@ -99,6 +115,68 @@ KeyResult enterAidIntoXev(int intervalMs, int durationMs) {
   return r;
 }
 
+// The Enter aid at `intervalMs` for `durationMs` into our own focused window
+// (in-window delivery: X11 or Wayland alike); with `screenshots`, a page
+// beside the box is saved as a PNG every second meanwhile.
+KeyResult enterAidInWindow(int intervalMs, int durationMs, bool screenshots) {
+  KeyResult r;
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* box = new QLineEdit(&window);
+  layout->addWidget(box);
+  WebBrowser* page = nullptr;
+  if (screenshots) {
+    page = new WebBrowser(&window);
+    page->setMinimumSize(900, 600);
+    layout->addWidget(page);
+    page->Navigate(QStringLiteral("data:text/html,<body style='background:rgb(0,160,0)'>page</body>"));
+  }
+  window.show();
+  window.activateWindow();
+  QElapsedTimer wait;
+  wait.start();
+  while (QGuiApplication::focusWindow() != window.windowHandle() && wait.elapsed() < 10'000) spin(50);
+  box->setFocus();
+  spin(screenshots ? 2000 : 300);
+
+  struct Arrivals : QObject {
+    std::vector<qint64> times;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return) times.push_back(nowMs());
+      return false;
+    }
+  } arrivals;
+  box->installEventFilter(&arrivals);
+
+  QTimer shooter;
+  int saved = 0;
+  if (page) {
+    QObject::connect(&shooter, &QTimer::timeout, [&] {
+      auto* job = PageScreenshot::save(page->view(), &window);
+      QObject::connect(job, &PageScreenshot::saved, [&](const QString& path) {
+        ++saved;
+        QFile::remove(path);
+      });
+    });
+    shooter.start(1000);
+  }
+  AutoKeyAid aid(AutoKeyAid::Kind::Enter);
+  std::vector<qint64> sendTimes;
+  QObject::connect(&aid, &AutoKeyAid::sent, [&] { sendTimes.push_back(nowMs()); });
+  aid.setInterval(intervalMs);
+  aid.setEnabled(true);
+  spin(durationMs + intervalMs / 2);
+  aid.setEnabled(false);
+  shooter.stop();
+  spin(500);
+  r.sent = int(sendTimes.size());
+  r.received = int(arrivals.times.size());
+  r.screenshots = saved;
+  summarize(arrivals.times, intervalMs, r.p50, r.p99, r.worst);
+  summarize(sendTimes, intervalMs, r.sendP50, r.sendP99, r.sendWorst);
+  return r;
+}
+
 struct AlarmResult {
   qint64 lateMs = -1;
   qint64 naiveLateMs = -1;
@@ -137,7 +215,17 @@ AlarmResult alarmWithBlock(int seconds, int blockAtMs, int blockMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PlayerSchemeHandler::registerScheme();
   QApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  if (args.contains(QStringLiteral("--in-window"))) {
+    const bool shots = args.contains(QStringLiteral("--screenshots"));
+    const KeyResult k = enterAidInWindow(100, 10'000, shots);
+    const QByteArray what = "Enter aid 100 ms x 10 s into our window (" + QGuiApplication::platformName().toUtf8() +
+                            (shots ? ", screenshot every 1 s" : "") + ")";
+    printInWindow(what.constData(), k);
+    return 0;
+  }
   KeySender probe;
   if (!probe.available()) {
     std::fprintf(stderr, "no X display: %s\n", qPrintable(probe.unavailableReason()));

@@ -17,6 +17,10 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "aids/AlarmController.h"
 #include "aids/AutoKeyAid.h"
@@ -27,9 +31,13 @@
 #include "navigation/AccountFill.h"
 #include "navigation/Hosts.h"
 #include "navigation/QqLauncher.h"
+#include "mainwindow/PageScreenshot.h"
+#include "mainwindow/ShellPreferences.h"
+#include "mainwindow/ZoomSteps.h"
 #include "navigation/PageTable.h"
 #include "platform/AtomicFile.h"
 #include "platform/CjkFont.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessStarter.h"
 #include "platform/SoundPlayer.h"
@@ -236,6 +244,9 @@ void Form1::buildControls() {
   });
 
   connect(WebBrowser1, &WebBrowser::StatusTextChange, this, &Form1::WebBrowser1_StatusTextChange);
+  // Each page opens at the zoom the player chose for its host.
+  connect(WebBrowser1->page(), &QWebEnginePage::urlChanged, this, &Form1::applyHostZoom);
+  connect(WebBrowser1->page(), &QWebEnginePage::loadFinished, this, &Form1::applyHostZoom);
   connect(WebBrowser1, &WebBrowser::DownloadBegin, this, &Form1::WebBrowser1_DownloadBegin);
   connect(WebBrowser1, &WebBrowser::NewWindow2, this, &Form1::WebBrowser1_NewWindow2);
   connect(WebBrowser1, &WebBrowser::DocumentComplete, this, &Form1::WebBrowser1_DocumentComplete);
@@ -302,6 +313,7 @@ void Form1::Form_Load() {
     target->popup(QStringLiteral("Mnu_Menu"))->popup(QCursor::pos());
   });
   trayicon_->exportMenu((default_ ? default_.data() : this)->popup(QStringLiteral("Mnu_Menu")));
+  trayicon_->setMutedShown(WebBrowser::allAudioMuted());
   trayicon_->add();
 
   QStringList problems;
@@ -387,6 +399,20 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
+  // Browser commands (mute, zoom, screenshot) work wherever the focus is in
+  // this window, the page included: taken where the window gets its input.
+  const bool atThisWindow = windowHandle() && watched == static_cast<QObject*>(windowHandle());
+  if (atThisWindow && event->type() == QEvent::KeyPress && browserCommand(*static_cast<QKeyEvent*>(event)))
+    return true;
+  if (atThisWindow && event->type() == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() == Qt::ControlModifier && wheel->angleDelta().y() != 0 &&
+        WebBrowser1->rect().contains(WebBrowser1->mapFromGlobal(wheel->globalPosition().toPoint()))) {
+      zoomPage(wheel->angleDelta().y() > 0 ? zoom_steps::in(WebBrowser1->page()->zoomFactor())
+                                           : zoom_steps::out(WebBrowser1->page()->zoomFactor()));
+      return true;
+    }
+  }
   // The browser takes keys such as Del for itself; the window's shortcut
   // keys must still reach the menu items while this window is active.
   if (event->type() == QEvent::ShortcutOverride && isActiveWindow()) {
@@ -398,6 +424,64 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return false;
+}
+
+// ---------------------------------------------------------------- browser commands
+
+bool Form1::browserCommand(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  const bool ctrl = mods == Qt::ControlModifier;
+  const bool ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+  const double zoom = WebBrowser1->page()->zoomFactor();
+  if (ctrl && key.key() == Qt::Key_M) {
+    toggleMute();
+  } else if ((ctrl || ctrlShift) && (key.key() == Qt::Key_Equal || key.key() == Qt::Key_Plus)) {
+    zoomPage(zoom_steps::in(zoom));
+  } else if (ctrl && key.key() == Qt::Key_Minus) {
+    zoomPage(zoom_steps::out(zoom));
+  } else if (ctrl && key.key() == Qt::Key_0) {
+    zoomPage(1.0);
+  } else if (ctrlShift && key.key() == Qt::Key_S) {
+    saveScreenshot();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Form1::toggleMute() {
+  const bool muted = !WebBrowser::allAudioMuted();
+  ShellPreferences::setMuted(muted);
+  WebBrowser::setAllAudioMuted(muted);
+  for (Form1* w : windows())
+    if (w->trayicon_) w->trayicon_->setMutedShown(muted);
+}
+
+void Form1::zoomPage(double factor) {
+  const QString host = WebBrowser1->currentUrl().host();
+  ShellPreferences::setZoom(host, factor);
+  // Every window showing that host follows.
+  for (Form1* w : windows())
+    if (w->WebBrowser1->currentUrl().host() == host) w->WebBrowser1->page()->setZoomFactor(factor);
+}
+
+void Form1::applyHostZoom() {
+  const double factor = ShellPreferences::zoom(WebBrowser1->currentUrl().host());
+  if (!qFuzzyCompare(WebBrowser1->page()->zoomFactor(), factor)) WebBrowser1->page()->setZoomFactor(factor);
+}
+
+void Form1::saveScreenshot() {
+  PageScreenshot* job = PageScreenshot::save(WebBrowser1->view(), this);
+  connect(job, &PageScreenshot::saved, this, [this](const QString& path) {
+    desktop_notifier::notify(QStringLiteral("Morvane"), QStringLiteral("截图已保存：%1").arg(path),
+                             trayicon_ ? trayicon_->icon() : nullptr);
+  });
+  connect(job, &PageScreenshot::failed, this, [this](const QString& reason) {
+    static bool told = false;  // once per process, however often the key is pressed
+    if (told) return;
+    told = true;
+    msgbox::show(QStringLiteral("无法保存截图：%1").arg(reason), this);
+  });
 }
 
 void Form1::Form_MouseDown(Qt::MouseButtons button, const QPoint& pos) {
@@ -576,6 +660,9 @@ void Form1::showAlarmInputs() {
 
 void Form1::alarmDue() {
   sound_->play(WinPath::toLocal(paths::alarmSoundFile()));
+  // Also where the window is hidden or minimized: the desktop says it.
+  desktop_notifier::notify(QStringLiteral("Morvane"), QStringLiteral("Tovik提醒您：定时提醒到时！"),
+                           trayicon_ ? trayicon_->icon() : nullptr);
   msgbox::show(QStringLiteral("Tovik提醒您：定时提醒到时！"), this);
   showAlarmInputs();
 }

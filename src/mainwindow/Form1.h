@@ -7,6 +7,7 @@
 #include <array>
 
 class QAction;
+class QKeyEvent;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -138,6 +139,12 @@ class Form1 : public QMainWindow {
 
  private:
   Form1();
+  // Mute, zoom and screenshot keys; true when `key` was one of them.
+  bool browserCommand(const QKeyEvent& key);
+  void toggleMute();
+  void zoomPage(double factor);
+  void applyHostZoom();
+  void saveScreenshot();
   void buildControls();
   void buildMenus();
   void fillAccount(int slot);

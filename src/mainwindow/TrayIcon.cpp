@@ -59,6 +59,10 @@ void TrayIcon::exportMenu(QMenu* menu) {
 
 void TrayIcon::add() { icon_->show(); }
 
+void TrayIcon::setMutedShown(bool muted) {
+  icon_->setToolTip(muted ? tip() + QStringLiteral("\n网页声音已关闭 (Ctrl+M)") : tip());
+}
+
 void TrayIcon::remove() { icon_->hide(); }
 
 bool TrayIcon::isAdded() const { return icon_->isVisible(); }

@@ -18,6 +18,8 @@ class TrayIcon : public QObject {
   ~TrayIcon() override;
 
   static QString tip() { return QStringLiteral("Tovik工作室"); }
+  // The tip gets a second line while the page sound is muted.
+  void setMutedShown(bool muted);
 
   // On a StatusNotifier host, the host draws the menu itself from one we
   // export: `menu`'s items (the same actions, so each acts as in ours).

@@ -10,6 +10,21 @@
 
 QWebEngineProfile* WebBrowser::sharedProfile() { return BrowserProfile::instance().profile(); }
 
+namespace {
+QList<WebBrowser*>& allBrowsers() {
+  static QList<WebBrowser*> browsers;
+  return browsers;
+}
+bool g_allMuted = false;
+}  // namespace
+
+void WebBrowser::setAllAudioMuted(bool muted) {
+  g_allMuted = muted;
+  for (WebBrowser* b : std::as_const(allBrowsers())) b->page()->setAudioMuted(muted);
+}
+
+bool WebBrowser::allAudioMuted() { return g_allMuted; }
+
 WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -17,9 +32,12 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   page_ = new BrowserPage(sharedProfile(), this);
   view_->setPage(page_);
   layout->addWidget(view_);
+  page_->setAudioMuted(g_allMuted);
+  allBrowsers() << this;
 }
 
 WebBrowser::~WebBrowser() {
+  allBrowsers().removeAll(this);
   // The page must go before the view that shows it.
   view_->setPage(nullptr);
   delete page_;

@@ -43,6 +43,10 @@ class WebBrowser : public QWidget {
   // The browser profile shared by every window of the program.
   static QWebEngineProfile* sharedProfile();
 
+  // Mutes or unmutes the page sound of every browser, now and later made.
+  static void setAllAudioMuted(bool muted);
+  static bool allAudioMuted();
+
  signals:
   void StatusTextChange(const QString& text);
   void DownloadBegin();

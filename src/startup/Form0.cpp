@@ -3,6 +3,8 @@
 #include <QTimer>
 
 #include "mainwindow/Form1.h"
+#include "mainwindow/ShellPreferences.h"
+#include "platform/WebBrowser.h"
 #include "platform/BrowserProfile.h"
 #include "platform/MessageBox.h"
 #include "startup/MorvanePaths.h"
@@ -90,6 +92,8 @@ void Form0::runSequence() {
   }
 
   SettingsStore::applyStartupFlags(record);
+  // The player's mute choice of an earlier run, before any browser opens.
+  WebBrowser::setAllAudioMuted(ShellPreferences::muted());
   // The browsers' storage: a failure means the login is not kept, which the player must know.
   const QString browserProblem = BrowserProfile::instance().problem();
   if (!browserProblem.isEmpty() && !problems_.contains(browserProblem)) problems_ << browserProblem;

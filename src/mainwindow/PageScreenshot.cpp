@@ -1,0 +1,42 @@
+#include "mainwindow/PageScreenshot.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <QPixmap>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QWidget>
+
+QString PageScreenshot::folder() {
+  return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Morvane");
+}
+
+PageScreenshot* PageScreenshot::save(QWidget* area, QObject* parent) {
+  auto* job = new PageScreenshot(parent);
+  // Device pixels: the grab carries the screen's scale.
+  const QImage image = area->grab().toImage();
+  const QString dir = folder();
+  const QString name = QStringLiteral("Morvane-%1.png").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+  QPointer<PageScreenshot> guard(job);
+  QThreadPool::globalInstance()->start([image, dir, name, guard] {
+    QString error;
+    const QString path = dir + QLatin1Char('/') + name;
+    if (!QDir().mkpath(dir)) {
+      error = QStringLiteral("无法创建文件夹 %1").arg(dir);
+    } else {
+      QImageWriter writer(path, "png");
+      if (!writer.write(image)) error = path + QStringLiteral("：") + writer.errorString();
+    }
+    QMetaObject::invokeMethod(qApp, [guard, path, error] {  // back on the UI thread
+      if (!guard) return;
+      if (error.isEmpty()) emit guard->saved(path);
+      else emit guard->failed(error);
+      guard->deleteLater();
+    }, Qt::QueuedConnection);
+  });
+  return job;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The program's own preferences (page sound muted, zoom per host), kept
+// apart from the settings file: a small INI file in the user's XDG config
+// folder, created only when a preference is first changed. Read from the
+// file at each call, so every window sees what another one changed.
+class ShellPreferences {
+ public:
+  // ~/.config/Morvane/preferences.ini ($XDG_CONFIG_HOME).
+  static QString filePath();
+
+  static bool muted();
+  static void setMuted(bool muted);
+
+  // The zoom factor for pages of `host`; 1.0 when none was chosen.
+  static double zoom(const QString& host);
+  // 1.0 forgets the host's factor.
+  static void setZoom(const QString& host, double factor);
+};

@@ -1,0 +1,194 @@
+// Mute, zoom, screenshot and the alarm's desktop notification: the keys in
+// a main window, their memory across a restart, what they leave on disk.
+// Runs on a private session bus (dbus-run-session) with a stand-in
+// notification service of its own.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "mainwindow/Form1.h"
+#include "mainwindow/PageScreenshot.h"
+#include "mainwindow/ShellPreferences.h"
+#include "mainwindow/TrayIcon.h"
+#include "platform/WebBrowser.h"
+#include "startup/Form0.h"
+#include "startup/MorvanePaths.h"
+#include "support/GuiHelpers.h"
+#include "support/RecordingHttpServer.h"
+#include "support/TempDriveC.h"
+#include "tools/tksjb.h"
+
+// Records the notifications posted to the session bus.
+class NotificationsStandIn : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+ public:
+  struct Call {
+    QString app, summary, body;
+  };
+  QList<Call> calls;
+ public slots:
+  uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+              const QVariantMap&, int) {
+    calls.append({app, summary, body});
+    return uint(calls.size());
+  }
+};
+
+namespace {
+
+class BrowserCommands : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    static NotificationsStandIn standIn;
+    notifications_ = &standIn;
+    QDBusConnection::sessionBus().registerObject(QStringLiteral("/org/freedesktop/Notifications"), &standIn,
+                                                 QDBusConnection::ExportAllSlots);
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QStringLiteral("org.freedesktop.Notifications")));
+  }
+  void SetUp() override {
+    QFile::remove(ShellPreferences::filePath());
+    WebBrowser::setAllAudioMuted(false);
+    notifications_->calls.clear();
+    Form0::start();
+    window = Form1::defaultWindow();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+  void TearDown() override { gui_test::closeAllWindows(); }
+
+  void press(Form1* w, Qt::Key key, Qt::KeyboardModifiers mods) {
+    w->browser()->view()->setFocus();  // the page has the focus, as when playing
+    QTest::keyClick(w->windowHandle(), key, mods);
+  }
+  // Ends every window and starts again as a new process would: state comes from the files.
+  void restart() {
+    gui_test::closeAllWindows();
+    WebBrowser::setAllAudioMuted(false);
+    Form0::start();
+    window = Form1::defaultWindow();
+  }
+  bool load(Form1* w, const QString& url) {
+    w->browser()->Navigate(url);
+    return gui_test::waitUntil([&] {
+      return w->browser()->currentUrl() == QUrl(url) &&
+             gui_test::evaluateInPage(w->browser(), QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
+    });
+  }
+
+  TempDriveC drive;
+  gui_test::MessageCapture messages;
+  Form1* window = nullptr;
+  static NotificationsStandIn* notifications_;
+};
+
+NotificationsStandIn* BrowserCommands::notifications_ = nullptr;
+
+TEST_F(BrowserCommands, CtrlMMutesEveryPageAndIsRememberedOutsideTheSettingsFile) {
+  const QByteArray settingsBefore = drive.readFile(paths::settingsFile());
+  WebBrowser* target = nullptr;
+  bool cancel = false;
+  window->WebBrowser1_NewWindow2(&target, &cancel);
+  tksjb* dataPack = tksjb::showInstance();
+  const QList<QWebEnginePage*> pages = {window->browser()->page(), target->page(), dataPack->WebBrowser1->page()};
+  for (QWebEnginePage* p : pages) ASSERT_FALSE(p->isAudioMuted());
+  EXPECT_FALSE(QFile::exists(ShellPreferences::filePath())) << "no file before a preference changes";
+
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  press(window, Qt::Key_M, Qt::ControlModifier);
+  for (QWebEnginePage* p : pages) EXPECT_TRUE(p->isAudioMuted());
+  EXPECT_TRUE(window->tray()->icon()->toolTip().startsWith(TrayIcon::tip() + QLatin1Char('\n')));
+  EXPECT_EQ(window->windowTitle(), Form1::designedCaption()) << "the caption keeps its text";
+  EXPECT_TRUE(QSettings(ShellPreferences::filePath(), QSettings::IniFormat).value(QStringLiteral("sound/muted")).toBool());
+  EXPECT_EQ(drive.readFile(paths::settingsFile()), settingsBefore);
+
+  restart();
+  EXPECT_TRUE(window->browser()->page()->isAudioMuted()) << "muted after a restart";
+  press(window, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(window->browser()->page()->isAudioMuted());
+  EXPECT_EQ(window->tray()->icon()->toolTip(), TrayIcon::tip());
+  restart();
+  EXPECT_FALSE(window->browser()->page()->isAudioMuted());
+}
+
+TEST_F(BrowserCommands, ZoomIsRememberedPerHost) {
+  const QString farm = QStringLiteral("http://rc.qzone.qq.com/myhome/farm/");
+  ASSERT_TRUE(load(window, farm));
+  press(window, Qt::Key_Equal, Qt::ControlModifier);
+  press(window, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(window->browser()->page()->zoomFactor(), 1.25);
+
+  restart();
+  ASSERT_TRUE(load(window, QStringLiteral("http://rc.qzone.qq.com/myhome/358/")));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return qFuzzyCompare(window->browser()->page()->zoomFactor(), 1.25); }))
+      << window->browser()->page()->zoomFactor();
+  ASSERT_TRUE(load(window, QStringLiteral("http://user.qzone.qq.com/12345")));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return qFuzzyCompare(window->browser()->page()->zoomFactor(), 1.0); }))
+      << "another host stays at 100 %";
+
+  // Down to the smallest step and no further; Ctrl+0 resets.
+  ASSERT_TRUE(load(window, farm));
+  for (int i = 0; i < 20; ++i) press(window, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(window->browser()->page()->zoomFactor(), 0.25);
+  press(window, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(window->browser()->page()->zoomFactor(), 1.0);
+  EXPECT_DOUBLE_EQ(ShellPreferences::zoom(QStringLiteral("rc.qzone.qq.com")), 1.0);
+}
+
+TEST_F(BrowserCommands, CtrlShiftSSavesWhatThePageShowsAndSaysWhere) {
+  QTemporaryDir pictures;
+  QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(pictures.path()) + "\"\n");
+  dirs.close();
+  ASSERT_EQ(PageScreenshot::folder(), pictures.path() + QStringLiteral("/Morvane"));
+
+  RecordingHttpServer::Reply green;
+  green.body = "<!doctype html><html><body style=\"margin:0;background:rgb(0,200,0)\"></body></html>";
+  testServer().setRoute(QStringLiteral("/green.html"), green);
+  ASSERT_TRUE(load(window, QStringLiteral("http://rc.qzone.qq.com/green.html")));
+  gui_test::waitUntil([] { return false; }, 500);  // painted
+  press(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  QStringList files;
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    files = QDir(PageScreenshot::folder()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    return !files.isEmpty() && !notifications_->calls.isEmpty();
+  }));
+  ASSERT_EQ(files.size(), 1);
+  const QString path = PageScreenshot::folder() + QLatin1Char('/') + files.first();
+  const QImage shot(path);
+  QWidget* area = window->browser()->view();
+  EXPECT_EQ(shot.size(), area->size() * area->devicePixelRatio());
+  const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+  EXPECT_TRUE(middle.red() < 30 && middle.green() > 170 && middle.blue() < 30) << middle.name().toStdString();
+  EXPECT_TRUE(notifications_->calls.last().body.contains(path)) << notifications_->calls.last().body.toStdString();
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(BrowserCommands, TheAlarmAlsoNotifiesTheDesktop) {
+  qobject_cast<QPushButton*>(window->control(QStringLiteral("Command01")))->click();  // all empty: one second
+  ASSERT_TRUE(gui_test::waitUntil([&] { return !notifications_->calls.isEmpty(); }, 10000));
+  EXPECT_EQ(notifications_->calls.first().body, QStringLiteral("Tovik提醒您：定时提醒到时！"));
+  EXPECT_EQ(notifications_->calls.first().app, QStringLiteral("Morvane"));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return messages.texts().contains(QStringLiteral("Tovik提醒您：定时提醒到时！")); }))
+      << "the reminder message still comes";
+}
+
+}  // namespace
+
+#include "BrowserCommandsTest.moc"
