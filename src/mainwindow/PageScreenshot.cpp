@@ -11,6 +11,8 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include "platform/ThreadPriority.h"
+
 QString PageScreenshot::folder() {
   return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Morvane");
 }
@@ -22,13 +24,22 @@ PageScreenshot* PageScreenshot::save(QWidget* area, QObject* parent) {
   const QString dir = folder();
   const QString name = QStringLiteral("Morvane-%1.png").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
   QPointer<PageScreenshot> guard(job);
-  QThreadPool::globalInstance()->start([image, dir, name, guard] {
+  // A pool of its own: its one thread runs at a low priority, which must not
+  // spread to Qt's shared pool.
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool(qApp);
+    p->setMaxThreadCount(1);
+    return p;
+  }();
+  pool->start([image, dir, name, guard] {
+    thread_priority::lowerCurrentThread();
     QString error;
     const QString path = dir + QLatin1Char('/') + name;
     if (!QDir().mkpath(dir)) {
       error = QStringLiteral("无法创建文件夹 %1").arg(dir);
     } else {
       QImageWriter writer(path, "png");
+      writer.setQuality(90);  // light compression: quick to write, still lossless
       if (!writer.write(image)) error = path + QStringLiteral("：") + writer.errorString();
     }
     QMetaObject::invokeMethod(qApp, [guard, path, error] {  // back on the UI thread
