@@ -1,6 +1,10 @@
-# Warnings are errors in our own code.
+# Warnings in our own code; errors only where asked (CI), never forced on a
+# packager's compiler or flags.
 function(morvane_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(MORVANE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 function(morvane_sanitize target)

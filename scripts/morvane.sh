@@ -43,7 +43,7 @@ install_flash_player() {
 jobs=$(nproc)
 build_plain() {
   install_flash_player
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR="${werror:-OFF}" >/dev/null
   cmake --build build -j "$jobs"
 }
 
@@ -54,15 +54,19 @@ case "$mode" in
     exec ./build/morvane
     ;;
   test)
+    # The tests build with warnings as errors; a Release build of the program must succeed too.
+    werror=ON
     build_plain
     export QTWEBENGINE_DISABLE_SANDBOX=1
     xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build --output-on-failure -j 2
     # Qt-free and QtCore-only code again under AddressSanitizer + UndefinedBehaviorSanitizer.
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON >/dev/null
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=OFF >/dev/null
+    cmake --build build-release -j "$jobs" --target morvane
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON -DMORVANE_WERROR=ON >/dev/null
     cmake --build build-asan -j "$jobs"
     ctest --test-dir build-asan --output-on-failure -j 2
     # The fuzzers replay their committed corpora.
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_GUI=OFF -DMORVANE_FUZZ=ON \
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_GUI=OFF -DMORVANE_FUZZ=ON -DMORVANE_WERROR=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build build-fuzz -j "$jobs"
     bench/fuzz/run.sh build-fuzz --replay

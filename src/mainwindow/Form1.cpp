@@ -41,6 +41,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessStarter.h"
 #include "platform/SoundPlayer.h"
+#include "platform/Twips.h"
 #include "platform/WebBrowser.h"
 #include "platform/WinPath.h"
 #include "settings_dialog/INIsz.h"
@@ -63,7 +64,7 @@ QList<QPointer<Form1>> Form1::all_;
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
+constexpr double kTwipsPerPixel = twip::kPerPixel;
 
 QFont songti(double points, bool bold) {
   return cjk_font::font({QStringLiteral("宋体"), QStringLiteral("SimSun")}, points, bold);
@@ -117,8 +118,7 @@ static void place(QWidget* w, int left, int top, int width, int height) {
   w->setProperty("Top", top);
   w->setProperty("Width", width);
   w->setProperty("Height", height);
-  w->setGeometry(qRound(left / kTwipsPerPixel), qRound(top / kTwipsPerPixel), qRound(width / kTwipsPerPixel),
-                 qRound(height / kTwipsPerPixel));
+  w->setGeometry(twip::toPixels(left, top, width, height));
 }
 
 void Form1::buildControls() {
@@ -370,8 +370,7 @@ void Form1::resizeform() {
     const auto designed = ProportionalLayout::parseTag(w->property("Tag").toString());
     if (!designed) continue;
     const ProportionalLayout::Geometry g = ProportionalLayout::scale(*designed, *f);
-    w->setGeometry(qRound(g.left / kTwipsPerPixel), qRound(g.top / kTwipsPerPixel), qRound(g.width / kTwipsPerPixel),
-                   qRound(g.height / kTwipsPerPixel));
+    w->setGeometry(twip::toPixels(g.left, g.top, g.width, g.height));
   }
 }
 

@@ -75,7 +75,9 @@ bool writeNamed(const std::filesystem::path& file, std::string_view bytes, mode_
 void removeDeadTemporaries(const std::string& folder, const std::string& name) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
-  const std::string start = "." + name + ".";
+  std::string start = ".";
+  start += name;
+  start += '.';
   while (const dirent* entry = ::readdir(dir)) {
     const std::string entryName = entry->d_name;
     if (entryName.compare(0, start.size(), start) != 0) continue;
@@ -103,7 +105,11 @@ bool write(const std::filesystem::path& file, std::string_view bytes, mode_t new
     mode = st.st_mode & 07777;
   }
   const std::string folder = file.parent_path().empty() ? std::string(".") : file.parent_path().string();
-  const std::string prefix = (file.parent_path() / ("." + file.filename().string() + ".")).string();
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + name + ".".
+  std::string hidden = ".";
+  hidden += file.filename().string();
+  hidden += '.';
+  const std::string prefix = (file.parent_path() / hidden).string();
   removeDeadTemporaries(folder, file.filename().string());
 #ifdef O_TMPFILE
   // The new content goes into an unnamed file where the file system has

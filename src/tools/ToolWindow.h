@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include "platform/Twips.h"
+
 class QLabel;
 class QWidget;
 
@@ -14,8 +16,8 @@ class QWidget;
 namespace tool_window {
 
 // Design sizes are in twips; 15 twips make one pixel at 96 dots per inch.
-constexpr int twips(int t) { return (t + 7) / 15; }
-inline QRect twipsRect(int x, int y, int w, int h) { return QRect(twips(x), twips(y), twips(w), twips(h)); }
+inline int twips(int t) { return twip::toPixels(t); }
+inline QRect twipsRect(int x, int y, int w, int h) { return twip::toPixels(x, y, w, h); }
 
 // `family` first, then installed CJK fonts, so Chinese text never shows as boxes.
 QFont font(const QString& family, qreal points, bool bold = false);
