@@ -93,7 +93,22 @@ void removeDeadTemporaries(const std::string& folder, const std::string& name) {
   ::closedir(dir);
 }
 
+// Any write bit: a file without one is read-only, as on Windows, even for root.
+bool hasWriteBit(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+
 }  // namespace
+
+bool mayReplace(const std::filesystem::path& file, bool* exists, std::string* reason) {
+  struct stat st {};
+  const bool found = ::stat(file.c_str(), &st) == 0;
+  if (exists) *exists = found;
+  if (!found) return true;
+  const int err = !S_ISREG(st.st_mode) ? EISDIR : !hasWriteBit(st.st_mode) ? EACCES : 0;
+  if (err != 0 && reason) *reason = std::strerror(err);
+  return err == 0;
+}
+
+bool makeOwnerOnly(const std::filesystem::path& file) { return ::chmod(file.c_str(), 0600) == 0; }
 
 bool write(const std::filesystem::path& file, std::string_view bytes, mode_t newFileMode,
            std::string* error) {
@@ -101,7 +116,7 @@ bool write(const std::filesystem::path& file, std::string_view bytes, mode_t new
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return fail(error, file.string(), EISDIR);
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(error, file.string(), EACCES);
+    if (!hasWriteBit(st.st_mode)) return fail(error, file.string(), EACCES);
     mode = st.st_mode & 07777;
   }
   const std::string folder = file.parent_path().empty() ? std::string(".") : file.parent_path().string();

@@ -16,6 +16,14 @@ namespace atomic_file {
 bool write(const std::filesystem::path& file, std::string_view bytes, mode_t newFileMode,
            std::string* error = nullptr);
 
+// Whether write() may replace `file`: true when it is missing (`exists`
+// false) or a regular file with a write bit; otherwise false and `reason`
+// gets the OS's text (EISDIR, EACCES).
+bool mayReplace(const std::filesystem::path& file, bool* exists, std::string* reason);
+
+// Makes `file` readable and writable by its owner only (0600); false when it cannot.
+bool makeOwnerOnly(const std::filesystem::path& file);
+
 // Whole file as bytes; false when it cannot be opened or is not a regular file.
 bool read(const std::filesystem::path& file, std::string& bytes, std::string* error = nullptr);
 

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/Gbk.h"
@@ -35,13 +34,12 @@ bool SettingsSaveTransaction::fail(const QString& reason) {
 bool SettingsSaveTransaction::begin() {
   started_ = true;
   std::string bytes;
-  struct stat st {};
   const std::string path = file_.toStdString();
-  if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return fail(file_ + QStringLiteral(": ") + fromLocal(std::strerror(EISDIR)));
-    // Checked up front, so a read-only file stops the save at its first key.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-      return fail(file_ + QStringLiteral(": ") + fromLocal(std::strerror(EACCES)));
+  bool exists = false;
+  std::string refused;
+  // Checked up front, so a read-only file stops the save at its first key.
+  if (!atomic_file::mayReplace(path, &exists, &refused)) return fail(file_ + QStringLiteral(": ") + fromLocal(refused));
+  if (exists) {
     std::string reason;
     if (!atomic_file::read(path, bytes, &reason)) return fail(fromLocal(reason));
   }
@@ -79,7 +77,7 @@ bool SettingsSaveTransaction::commit() {
   if (!atomic_file::read(copy_.toStdString(), bytes, &reason)) return fail(fromLocal(reason));
   if (!atomic_file::write(file_.toStdString(), bytes, 0600, &reason)) return fail(fromLocal(reason));
   // The file holds passwords: only its owner may read it, whatever mode it had.
-  ::chmod(file_.toStdString().c_str(), 0600);
+  atomic_file::makeOwnerOnly(file_.toStdString());
   committed_ = true;
   return true;
 }

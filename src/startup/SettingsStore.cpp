@@ -1,7 +1,6 @@
 #include "startup/SettingsStore.h"
 
 #include <QFileInfo>
-#include <sys/stat.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/Gbk.h"
@@ -78,7 +77,7 @@ bool SettingsStore::write(const QString& section, const QString& key, const QStr
   const std::string v = bytes(value);
   if (profile::put(bytes(section), bytes(key), v, localPath().toStdString(), &reason)) {
     // The file holds passwords: only its owner may read it, whatever mode it had.
-    ::chmod(localPath().toLocal8Bit().constData(), 0600);
+    atomic_file::makeOwnerOnly(localPath().toStdString());
     return true;
   }
   if (error) *error = QString::fromLocal8Bit(reason.c_str());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <cstring>
 
 #include "platform/AtomicFile.h"
 
@@ -119,3 +120,33 @@ TEST_F(AtomicFileTest, NextWriteRemovesTemporariesOfDeadWritersOnly) {
   for (const auto& c : cases) EXPECT_EQ(!fs::exists(dir() / c.name), c.removed) << c.name;
 }
 
+
+TEST_F(AtomicFileTest, MayReplaceTellsWhatWriteWouldRefuse) {
+  std::ofstream(dir() / "plain.ini") << "x";
+  std::ofstream(dir() / "locked.ini") << "x";
+  ASSERT_EQ(::chmod((dir() / "locked.ini").c_str(), 0444), 0);
+  fs::create_directory(dir() / "folder.ini");
+  const struct {
+    const char* name;
+    bool allowed, exists;
+    const char* reason;
+  } cases[] = {
+      {"missing.ini", true, false, ""},
+      {"plain.ini", true, true, ""},
+      {"locked.ini", false, true, std::strerror(EACCES)},
+      {"folder.ini", false, true, std::strerror(EISDIR)},
+  };
+  for (const auto& c : cases) {
+    bool exists = !c.exists;
+    std::string reason;
+    EXPECT_EQ(atomic_file::mayReplace(dir() / c.name, &exists, &reason), c.allowed) << c.name;
+    EXPECT_EQ(exists, c.exists) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+    // write() agrees.
+    EXPECT_EQ(atomic_file::write(dir() / c.name, "new", 0600), c.allowed) << c.name;
+  }
+  ASSERT_EQ(::chmod((dir() / "plain.ini").c_str(), 0644), 0);
+  EXPECT_TRUE(atomic_file::makeOwnerOnly(dir() / "plain.ini"));
+  EXPECT_EQ(modeOf(dir() / "plain.ini"), 0600u);
+  EXPECT_FALSE(atomic_file::makeOwnerOnly(dir() / "gone.ini"));
+}
