@@ -248,7 +248,12 @@ void Form1::buildControls() {
   connect(WebBrowser1->page(), &QWebEnginePage::urlChanged, this, &Form1::applyHostZoom);
   connect(WebBrowser1->page(), &QWebEnginePage::loadFinished, this, &Form1::applyHostZoom);
   connect(WebBrowser1, &WebBrowser::DownloadBegin, this, &Form1::WebBrowser1_DownloadBegin);
-  connect(WebBrowser1, &WebBrowser::NewWindow2, this, &Form1::WebBrowser1_NewWindow2);
+  WebBrowser1->setNewWindowHandler([this]() -> WebBrowser* {
+    WebBrowser* target = nullptr;
+    bool cancel = false;
+    WebBrowser1_NewWindow2(&target, &cancel);
+    return cancel ? nullptr : target;
+  });
   connect(WebBrowser1, &WebBrowser::DocumentComplete, this, &Form1::WebBrowser1_DocumentComplete);
   connect(WebBrowser1, &WebBrowser::WindowClosing, this, &Form1::WebBrowser1_WindowClosing);
 }

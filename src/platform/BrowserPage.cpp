@@ -43,11 +43,8 @@ QString BrowserPage::frameCompleteToken() {
 }
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType) {
-  WebBrowser* target = nullptr;
-  bool cancel = false;
-  emit owner_->NewWindow2(&target, &cancel);
-  if (cancel || target == nullptr) return nullptr;
-  return target->page();
+  WebBrowser* target = owner_->newWindowHandler_ ? owner_->newWindowHandler_() : nullptr;
+  return target ? target->page() : nullptr;
 }
 
 void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& msg) {

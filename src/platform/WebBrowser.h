@@ -37,6 +37,12 @@ class WebBrowser : public QWidget {
   QWebEngineView* view() const { return view_; }
   QWebEnginePage* page() const;
 
+  // Decides what a page's request for a new window becomes: the handler
+  // returns the browser that continues it, or null to drop it. Without a
+  // handler every such request is dropped.
+  using NewWindowHandler = std::function<WebBrowser*()>;
+  void setNewWindowHandler(NewWindowHandler handler) { newWindowHandler_ = std::move(handler); }
+
   // Runs `script` in an isolated world of the top document and hands the result back.
   void runScript(const QString& script, const std::function<void(const QVariant&)>& done);
 
@@ -50,9 +56,6 @@ class WebBrowser : public QWidget {
  signals:
   void StatusTextChange(const QString& text);
   void DownloadBegin();
-  // A page asks for a new window. The receiver sets `target` to the browser
-  // that continues the request; left null, the request is dropped.
-  void NewWindow2(WebBrowser** target, bool* cancel);
   // A document completed: the top document and every frame, frames first.
   void DocumentComplete(const QString& url);
   // A page script asks to close the browser; `cancel` starts false.
@@ -64,4 +67,5 @@ class WebBrowser : public QWidget {
   BrowserPage* page_ = nullptr;
   bool silent_ = false;
   bool registerAsBrowser_ = false;
+  NewWindowHandler newWindowHandler_;
 };
