@@ -262,33 +262,6 @@ void Form1::buildMenus() {
   MainMenus::Built built = MainMenus::build(menuBar(), this);
   items_ = built.items;
   popups_ = built.popups;
-  const QHash<QString, void (Form1::*)()> handlers = {
-      {QStringLiteral("dl01"), &Form1::dl01_Click},         {QStringLiteral("dl02"), &Form1::dl02_Click},
-      {QStringLiteral("dl03"), &Form1::dl03_Click},         {QStringLiteral("dlzh"), &Form1::dlzh_Click},
-      {QStringLiteral("dly"), &Form1::dly_Click},           {QStringLiteral("ncdl"), &Form1::ncdl_Click},
-      {QStringLiteral("kjdl"), &Form1::kjdl_Click},         {QStringLiteral("qqmuchang"), &Form1::qqmuchang_Click},
-      {QStringLiteral("qqhuateng"), &Form1::qqhuateng_Click}, {QStringLiteral("qqrzc"), &Form1::qqrzc_Click},
-      {QStringLiteral("shuaxin"), &Form1::shuaxin_Click},   {QStringLiteral("qidong"), &Form1::qidong_Click},
-      {QStringLiteral("gongju"), &Form1::gongju_Click},     {QStringLiteral("dlzhsz"), &Form1::dlzhsz_Click},
-      {QStringLiteral("VIPshezhi"), &Form1::VIPshezhi_Click}, {QStringLiteral("djs"), &Form1::djs_Click},
-      {QStringLiteral("nmcsj"), &Form1::nmcsj_Click},       {QStringLiteral("zhenduan"), &Form1::zhenduan_Click},
-      {QStringLiteral("qq"), &Form1::qq_Click},             {QStringLiteral("zdh"), &Form1::zdh_Click},
-      {QStringLiteral("zxh"), &Form1::zxh_Click},           {QStringLiteral("end"), &Form1::end_Click},
-      {QStringLiteral("kjjsm"), &Form1::kjjsm_Click},       {QStringLiteral("gy"), &Form1::gy_Click},
-      {QStringLiteral("zdgjkg"), &Form1::zdgjkg_Click},     {QStringLiteral("bht"), &Form1::bht_Click},
-      {QStringLiteral("bqj"), &Form1::bqj_Click},           {QStringLiteral("bsx"), &Form1::bsx_Click},
-      {QStringLiteral("bqqkj"), &Form1::bqqkj_Click},       {QStringLiteral("bqqnc"), &Form1::bqqnc_Click},
-      {QStringLiteral("bqqmc"), &Form1::bqqmc_Click},       {QStringLiteral("aDRAVO"), &Form1::aDRAVO_Click},
-      {QStringLiteral("adjs"), &Form1::adjs_Click},         {QStringLiteral("ancsj"), &Form1::ancsj_Click},
-      {QStringLiteral("ayxqq"), &Form1::ayxqq_Click},       {QStringLiteral("ashezhi"), &Form1::ashezhi_Click},
-      {QStringLiteral("aguany"), &Form1::aguany_Click},     {QStringLiteral("aEND"), &Form1::aEND_Click},
-  };
-  for (auto it = handlers.cbegin(); it != handlers.cend(); ++it) {
-    QAction* action = items_.value(it.key());
-    Q_ASSERT(action);
-    auto handler = it.value();
-    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-  }
   for (QAction* action : std::as_const(items_))
     if (!action->shortcut().isEmpty()) shortcuts_.insert(action->shortcut()[0].toCombined(), action);
 }

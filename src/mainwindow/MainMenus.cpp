@@ -4,17 +4,26 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "mainwindow/Form1.h"
+
 namespace {
 using Entry = MainMenus::Entry;
 
-Entry item(const char* name, const char* caption, int key = 0) {
-  return Entry{QString::fromUtf8(name), QString::fromUtf8(caption), key, {}};
+Entry item(const char* name, const char* caption, MainMenus::Handler handler, int key = 0) {
+  return Entry{QString::fromUtf8(name), QString::fromUtf8(caption), key, handler, {}};
 }
+Entry separator(const char* name) { return Entry{QString::fromUtf8(name), QStringLiteral("-"), 0, nullptr, {}}; }
 Entry menu(const char* name, const char* caption, QList<Entry> children) {
-  return Entry{QString::fromUtf8(name), QString::fromUtf8(caption), 0, std::move(children)};
+  return Entry{QString::fromUtf8(name), QString::fromUtf8(caption), 0, nullptr, std::move(children)};
 }
 
-void fill(QMenu* target, const QList<Entry>& entries, MainMenus::Built& built, QWidget* owner) {
+void connectHandler(QAction* action, const Entry& e, Form1* owner) {
+  if (!e.handler) return;
+  const MainMenus::Handler handler = e.handler;
+  QObject::connect(action, &QAction::triggered, owner, [owner, handler] { (owner->*handler)(); });
+}
+
+void fill(QMenu* target, const QList<Entry>& entries, MainMenus::Built& built, Form1* owner) {
   for (const Entry& e : entries) {
     QAction* action = nullptr;
     if (!e.children.isEmpty()) {
@@ -32,6 +41,7 @@ void fill(QMenu* target, const QList<Entry>& entries, MainMenus::Built& built, Q
       }
     }
     action->setObjectName(e.name);
+    connectHandler(action, e, owner);
     built.items.insert(e.name, action);
   }
 }
@@ -40,23 +50,23 @@ void fill(QMenu* target, const QList<Entry>& entries, MainMenus::Built& built, Q
 const QList<MainMenus::Entry>& MainMenus::menuBar() {
   static const QList<Entry> table = {
       menu("zh", "帐号登录(&D)",
-           {item("dl01", "001号", Qt::Key_F1), item("dl02", "002号", Qt::Key_F2), item("dl03", "003号", Qt::Key_F3),
-            item("a", "-"), item("dlzh", "登录帐号设置(&D)"), item("g", "-"), item("dly", "一键登录页(&L)", Qt::Key_F7),
-            item("ncdl", "农场登录页(&N)", Qt::Key_F8), item("kjdl", "空间登录页(&K)", Qt::Key_Delete),
+           {item("dl01", "001号", &Form1::dl01_Click, Qt::Key_F1), item("dl02", "002号", &Form1::dl02_Click, Qt::Key_F2), item("dl03", "003号", &Form1::dl03_Click, Qt::Key_F3),
+            separator("a"), item("dlzh", "登录帐号设置(&D)", &Form1::dlzh_Click), separator("g"), item("dly", "一键登录页(&L)", &Form1::dly_Click, Qt::Key_F7),
+            item("ncdl", "农场登录页(&N)", &Form1::ncdl_Click, Qt::Key_F8), item("kjdl", "空间登录页(&K)", &Form1::kjdl_Click, Qt::Key_Delete),
             menu("qtdly", "其他登录页(&Q)",
-                 {item("qqmuchang", "QQ牧  场(&M)"), item("qqhuateng", "QQ花  藤(&H)"), item("qqrzc", "QQ忍者村(&Z)")})}),
-      item("shuaxin", "刷新网页(&F5)"),
+                 {item("qqmuchang", "QQ牧  场(&M)", &Form1::qqmuchang_Click), item("qqhuateng", "QQ花  藤(&H)", &Form1::qqhuateng_Click), item("qqrzc", "QQ忍者村(&Z)", &Form1::qqrzc_Click)})}),
+      item("shuaxin", "刷新网页(&F5)", &Form1::shuaxin_Click),
       menu("GNshezhi", "功能设置(&S)",
-           {item("qidong", "启动设置(&Q)"), item("gongju", "工具设置(&G)"), item("dlzhsz", "登录帐号设置(&D)"),
-            item("VIPshezhi", "VIP设置(&V)")}),
+           {item("qidong", "启动设置(&Q)", &Form1::qidong_Click), item("gongju", "工具设置(&G)", &Form1::gongju_Click), item("dlzhsz", "登录帐号设置(&D)", &Form1::dlzhsz_Click),
+            item("VIPshezhi", "VIP设置(&V)", &Form1::VIPshezhi_Click)}),
       menu("gj", "Tovik工具包(&G)",
-           {item("djs", "装扮倒计时(&D)", Qt::Key_F4), item("nmcsj", "农牧场数据(&J)", Qt::Key_F6), item("d", "-"),
-            item("zhenduan", "QQ空间小诊所(&Z)"), item("c", "-"), item("qq", "运行QQ", Qt::Key_F12)}),
-      menu("ck", "窗口(&C)", {item("zdh", "最大化(&D)"), item("zxh", "最小化(&X)"), item("b", "-"), item("end", "退出(&T)")}),
+           {item("djs", "装扮倒计时(&D)", &Form1::djs_Click, Qt::Key_F4), item("nmcsj", "农牧场数据(&J)", &Form1::nmcsj_Click, Qt::Key_F6), separator("d"),
+            item("zhenduan", "QQ空间小诊所(&Z)", &Form1::zhenduan_Click), separator("c"), item("qq", "运行QQ", &Form1::qq_Click, Qt::Key_F12)}),
+      menu("ck", "窗口(&C)", {item("zdh", "最大化(&D)", &Form1::zdh_Click), item("zxh", "最小化(&X)", &Form1::zxh_Click), separator("b"), item("end", "退出(&T)", &Form1::end_Click)}),
       menu("bz", "帮助(&H)",
-           {menu("sm", "快捷(&S)", {item("kjjsm", " 快 捷 键 说 明 (&K)"), item("kscd", "添加到开始菜单(&C)")}),
-            item("gy", "关于(&G)")}),
-      item("zdgjkg", "关闭自动工具"),
+           {menu("sm", "快捷(&S)", {item("kjjsm", " 快 捷 键 说 明 (&K)", &Form1::kjjsm_Click), item("kscd", "添加到开始菜单(&C)", nullptr)}),
+            item("gy", "关于(&G)", &Form1::gy_Click)}),
+      item("zdgjkg", "关闭自动工具", &Form1::zdgjkg_Click),
   };
   return table;
 }
@@ -64,19 +74,19 @@ const QList<MainMenus::Entry>& MainMenus::menuBar() {
 const QList<MainMenus::Entry>& MainMenus::popups() {
   static const QList<Entry> table = {
       menu("yj", "右键",
-           {item("bht", "后 退"), item("bqj", "前 进"), item("bsx", "刷 新"), item("ba", "-"), item("bqqkj", "QQ空间"),
-            item("bqqnc", "QQ农场"), item("bqqmc", "QQ牧场")}),
+           {item("bht", "后 退", &Form1::bht_Click), item("bqj", "前 进", &Form1::bqj_Click), item("bsx", "刷 新", &Form1::bsx_Click), separator("ba"), item("bqqkj", "QQ空间", &Form1::bqqkj_Click),
+            item("bqqnc", "QQ农场", &Form1::bqqnc_Click), item("bqqmc", "QQ牧场", &Form1::bqqmc_Click)}),
       menu("Mnu_Menu", "托盘",
-           {item("aDRAVO", "官网(&X)"), item("ab", "-"),
+           {item("aDRAVO", "官网(&X)", &Form1::aDRAVO_Click), separator("ab"),
             menu("agongj", "工具(&G)",
-                 {item("adjs", "装扮倒计时(&D)"), item("ancsj", "农牧场数据(&S)"), item("a0a", "-"),
-                  item("ayxqq", "运行QQ(&Y)")}),
-            item("ashezhi", "设置(&S)"), item("aguany", "关于(&Y)"), item("a0", "-"), item("aEND", "退出(&E)")}),
+                 {item("adjs", "装扮倒计时(&D)", &Form1::adjs_Click), item("ancsj", "农牧场数据(&S)", &Form1::ancsj_Click), separator("a0a"),
+                  item("ayxqq", "运行QQ(&Y)", &Form1::ayxqq_Click)}),
+            item("ashezhi", "设置(&S)", &Form1::ashezhi_Click), item("aguany", "关于(&Y)", &Form1::aguany_Click), separator("a0"), item("aEND", "退出(&E)", &Form1::aEND_Click)}),
   };
   return table;
 }
 
-MainMenus::Built MainMenus::build(QMenuBar* bar, QWidget* owner) {
+MainMenus::Built MainMenus::build(QMenuBar* bar, Form1* owner) {
   Built built;
   for (const Entry& e : popups()) {
     QMenu* pop = new QMenu(e.caption, owner);
@@ -88,6 +98,7 @@ MainMenus::Built MainMenus::build(QMenuBar* bar, QWidget* owner) {
     if (e.children.isEmpty()) {
       QAction* action = bar->addAction(e.caption);
       action->setObjectName(e.name);
+      connectHandler(action, e, owner);
       built.items.insert(e.name, action);
       continue;
     }

@@ -8,16 +8,18 @@
 class QAction;
 class QMenu;
 class QMenuBar;
-class QWidget;
+class Form1;
 
-// The main window's menu tree as data: names, captions, shortcut keys and
-// order of the menu bar and the two pop-up menus.
+// The main window's menu tree as data: names, captions, shortcut keys,
+// handlers and order of the menu bar and the two pop-up menus.
 class MainMenus {
  public:
+  using Handler = void (Form1::*)();
   struct Entry {
     QString name;
     QString caption;  // "-" is a separator
     int key = 0;      // Qt::Key, 0 when none
+    Handler handler = nullptr;  // what the item does; null for separators, submenus and inert items
     QList<Entry> children;
   };
 
@@ -28,6 +30,7 @@ class MainMenus {
     QHash<QString, QAction*> items;  // every named item, separators included
     QHash<QString, QMenu*> popups;   // the two pop-up menus by name
   };
-  // Creates the menu bar entries and the pop-up menus (parented to `owner`).
-  static Built build(QMenuBar* bar, QWidget* owner);
+  // Creates the menu bar entries and the pop-up menus (parented to `owner`),
+  // each item triggering its handler on `owner`.
+  static Built build(QMenuBar* bar, Form1* owner);
 };
