@@ -43,6 +43,19 @@ void spin(int ms) {
   loop.exec();
 }
 
+// Runs `aid` at `intervalMs` for `durationMs`; the times of its sends.
+std::vector<qint64> runAid(AutoKeyAid& aid, int intervalMs, int durationMs) {
+  std::vector<qint64> sendTimes;
+  const auto recording = QObject::connect(&aid, &AutoKeyAid::sent, [&] { sendTimes.push_back(nowMs()); });
+  aid.setInterval(intervalMs);
+  aid.setEnabled(true);
+  // Stop half a period after the last tick, so exactly durationMs / intervalMs ticks fall due.
+  spin(durationMs + intervalMs / 2);
+  aid.setEnabled(false);
+  QObject::disconnect(recording);
+  return sendTimes;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
@@ -85,15 +98,8 @@ KeyResult enterAidIntoXev(int intervalMs, int durationMs) {
   spin(300);
   xev.readAllStandardOutput();
 
-  auto sender = std::make_shared<KeySender>();
-  AutoKeyAid aid(AutoKeyAid::Kind::Enter, sender);
-  std::vector<qint64> sendTimes;
-  QObject::connect(&aid, &AutoKeyAid::sent, [&] { sendTimes.push_back(nowMs()); });
-  aid.setInterval(intervalMs);
-  aid.setEnabled(true);
-  // Stop half a period after the last tick, so exactly durationMs / intervalMs ticks fall due.
-  spin(durationMs + intervalMs / 2);
-  aid.setEnabled(false);
+  AutoKeyAid aid(AutoKeyAid::Kind::Enter, std::make_shared<KeySender>());
+  const std::vector<qint64> sendTimes = runAid(aid, intervalMs, durationMs);
   r.sent = int(sendTimes.size());
   spin(500);
   const QString out = QString::fromLatin1(xev.readAllStandardOutput());
@@ -161,12 +167,7 @@ KeyResult enterAidInWindow(int intervalMs, int durationMs, bool screenshots) {
     shooter.start(1000);
   }
   AutoKeyAid aid(AutoKeyAid::Kind::Enter);
-  std::vector<qint64> sendTimes;
-  QObject::connect(&aid, &AutoKeyAid::sent, [&] { sendTimes.push_back(nowMs()); });
-  aid.setInterval(intervalMs);
-  aid.setEnabled(true);
-  spin(durationMs + intervalMs / 2);
-  aid.setEnabled(false);
+  const std::vector<qint64> sendTimes = runAid(aid, intervalMs, durationMs);
   shooter.stop();
   spin(500);
   r.sent = int(sendTimes.size());

@@ -223,13 +223,9 @@ void Form1::buildControls() {
       keysUnavailableShown_ = true;
       msgbox::show(QStringLiteral("无法模拟按键（需要 X11 桌面）：%1").arg(reason), this);
     });
-    connect(aid, &AutoKeyAid::heldBack, this, [](const QString& reason) {
-      // Told once per process: the aid goes on, and will type again in our windows.
-      static bool shown = false;
-      if (shown) return;
-      shown = true;
-      msgbox::show(reason);
-    });
+    // Told once: the aid goes on, and will type again in our windows.
+    connect(aid, &AutoKeyAid::heldBack, this,
+            [](const QString& reason) { msgbox::showOnce(QStringLiteral("keys held back"), reason); });
   }
   dstxtime = new AlarmController({}, this);
   connect(dstxtime, &AlarmController::display, this, [this](const QString& h, const QString& m, const QString& sec) {
@@ -454,10 +450,8 @@ void Form1::saveScreenshot() {
                              trayicon_ ? trayicon_->icon() : nullptr);
   });
   connect(job, &PageScreenshot::failed, this, [this](const QString& reason) {
-    static bool told = false;  // once per process, however often the key is pressed
-    if (told) return;
-    told = true;
-    msgbox::show(QStringLiteral("无法保存截图：%1").arg(reason), this);
+    // Once, however often the key is pressed.
+    msgbox::showOnce(QStringLiteral("screenshot failed"), QStringLiteral("无法保存截图：%1").arg(reason), this);
   });
 }
 

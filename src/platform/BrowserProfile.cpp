@@ -136,7 +136,5 @@ QString BrowserProfile::missingPlayerToken() {
 }
 
 void BrowserProfile::reportMissingPlayer() {
-  if (missingPlayerReported_) return;
-  missingPlayerReported_ = true;
-  msgbox::show(QStringLiteral("Morvane找不到Flash播放器文件，网页中的游戏无法显示：\n%1\n%2").arg(playerFolder_, playerError_));
+  msgbox::showOnce(QStringLiteral("flash player missing"), QStringLiteral("Morvane找不到Flash播放器文件，网页中的游戏无法显示：\n%1\n%2").arg(playerFolder_, playerError_));
 }

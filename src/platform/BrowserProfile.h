@@ -54,5 +54,4 @@ class BrowserProfile {
   bool playerUsable_ = false;
   QString playerFolder_;
   QString playerError_;
-  bool missingPlayerReported_ = false;
 };

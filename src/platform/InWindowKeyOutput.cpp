@@ -29,8 +29,8 @@ quint32 usScanCode(char32_t c) {
 Stroke strokeFor(const KeystrokeNotation::KeyEvent& event) {
   using Kind = KeystrokeNotation::KeyEvent::Kind;
   switch (event.kind) {
-    case Kind::Enter: return {Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), 36, 0xff0d};
-    case Kind::BackSpace: return {Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"), 22, 0xff08};
+    case Kind::Enter: return {Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), 36, keysymOf(event)};
+    case Kind::BackSpace: return {Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"), 22, keysymOf(event)};
     case Kind::Character: break;
   }
   const char32_t c = event.character;
@@ -40,8 +40,7 @@ Stroke strokeFor(const KeystrokeNotation::KeyEvent& event) {
   if (c >= U'a' && c <= U'z') key = Qt::Key_A + int(c - U'a');
   else if (c < 0x80) key = int(c);  // Qt's key codes for ASCII are the characters themselves
   else key = text.toUpper().at(0).unicode();
-  const quint32 keysym = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF) ? quint32(c) : 0x01000000u | quint32(c);
-  return {key, upper ? Qt::ShiftModifier : Qt::NoModifier, text, usScanCode(c), keysym};
+  return {key, upper ? Qt::ShiftModifier : Qt::NoModifier, text, usScanCode(c), keysymOf(event)};
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <vector>
 
 #include "platform/KeystrokeNotation.h"
+
+// The xkb keysym of a key (X11 and Wayland name keys alike): Latin-1 code
+// points are their own keysyms, the rest use the Unicode range.
+quint32 keysymOf(const KeystrokeNotation::KeyEvent& event);
 
 // Where synthesized keystrokes go: one small interface with a backend per
 // way of delivering them (the X server's XTest, our own focused window).

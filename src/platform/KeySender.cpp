@@ -39,18 +39,7 @@ KeySender::~KeySender() {
 }
 
 bool KeySender::strokeFor(const KeystrokeNotation::KeyEvent& event, Stroke& out, QString* error) const {
-  using Kind = KeystrokeNotation::KeyEvent::Kind;
-  KeySym keysym = NoSymbol;
-  switch (event.kind) {
-    case Kind::Enter: keysym = XK_Return; break;
-    case Kind::BackSpace: keysym = XK_BackSpace; break;
-    case Kind::Character: {
-      const char32_t c = event.character;
-      // Latin-1 code points are their own keysyms; the rest use the Unicode range.
-      keysym = (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF) ? KeySym(c) : KeySym(0x01000000 | c);
-      break;
-    }
-  }
+  const KeySym keysym = keysymOf(event);
   const KeyCode keycode = XKeysymToKeycode(m_display, keysym);
   if (keycode == 0) {
     if (error) *error = QStringLiteral("no key on this keyboard types U+%1").arg(uint(event.character), 4, 16, QLatin1Char('0'));

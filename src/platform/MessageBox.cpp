@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include <QMessageBox>
+#include <QSet>
 
 #include "startup/AppTitle.h"
 
@@ -20,6 +21,13 @@ void show(const QString& text, QWidget* parent) {
   // OK only, the program's title, no icon: the plain box the windows always showed.
   QMessageBox box(QMessageBox::NoIcon, appTitle(), text, QMessageBox::Ok, parent);
   box.exec();
+}
+
+void showOnce(const QString& topic, const QString& text, QWidget* parent) {
+  static QSet<QString> told;
+  if (told.contains(topic)) return;
+  told.insert(topic);
+  show(text, parent);
 }
 
 Sink setSink(Sink s) {

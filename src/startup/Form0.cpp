@@ -96,7 +96,7 @@ void Form0::runSequence() {
   WebBrowser::setAllAudioMuted(ShellPreferences::muted());
   // The browsers' storage: a failure means the login is not kept, which the player must know.
   const QString browserProblem = BrowserProfile::instance().problem();
-  if (!browserProblem.isEmpty() && !problems_.contains(browserProblem)) problems_ << browserProblem;
+  if (!browserProblem.isEmpty()) problems_ << browserProblem;  // reportProblems tells it once
   if (record.countdownToolFlag == 1) tksjs::showInstance();
   if (record.farmDataFlag == 1) tksjb::showInstance();
   if (record.aboutFlag == 1) guanyu::showInstance();

@@ -44,10 +44,7 @@ bool near(QColor a, QColor b) {
 class FlashPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RecordingHttpServer::Reply movie;
-    movie.contentType = "application/x-shockwave-flash";
-    movie.body = swf::rectangleMovie(QSize(200, 200), kStage, kShapeRect, kShape);
-    testServer().setRoute(QStringLiteral("/flash/movie.swf"), movie);
+    testServer().setRoute(QStringLiteral("/flash/movie.swf"), swf::rectangleMovieReply(QSize(200, 200), kStage, kShapeRect, kShape));
     const QString embed = QStringLiteral(
         "<embed src=\"/flash/movie.swf\" type=\"application/x-shockwave-flash\" width=\"200\" height=\"200\">");
     testServer().setRoute(QStringLiteral("/flash/embed.html"), html(placed(embed)));

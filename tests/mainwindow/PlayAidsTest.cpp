@@ -217,10 +217,7 @@ TEST_F(PlayAidsTest, EachBoxDrivesItsOwnKeysAtItsOwnPeriod) {
 
 // The Enter aid's keys reach a Flash game that has the focus.
 TEST_F(PlayAidsTest, EnterAidReachesAFocusedFlashMovie) {
-  RecordingHttpServer::Reply movie;
-  movie.contentType = "application/x-shockwave-flash";
-  movie.body = swf::rectangleMovie(QSize(200, 200), Qt::blue, QRect(50, 50, 100, 100), Qt::red);
-  testServer().setRoute(QStringLiteral("/aid/movie.swf"), movie);
+  testServer().setRoute(QStringLiteral("/aid/movie.swf"), swf::rectangleMovieReply(QSize(200, 200), Qt::blue, QRect(50, 50, 100, 100), Qt::red));
   RecordingHttpServer::Reply page;
   page.body = "<!doctype html><body style=margin:0><embed id=m src=/aid/movie.swf type=application/x-shockwave-flash "
               "width=200 height=200></body>";

@@ -62,10 +62,7 @@ TEST_F(BrowserFallback, UnusableStorageFolderBrowsesOffTheRecordAndTheStartSaysW
 }
 
 TEST_F(BrowserFallback, MissingPlayerFolderGivesOneMessageOnTheFirstFlashPageAndPagesLoad) {
-  RecordingHttpServer::Reply movie;
-  movie.contentType = "application/x-shockwave-flash";
-  movie.body = swf::rectangleMovie(QSize(100, 100), Qt::blue, QRect(10, 10, 50, 50), Qt::red);
-  testServer().setRoute(QStringLiteral("/missing/movie.swf"), movie);
+  testServer().setRoute(QStringLiteral("/missing/movie.swf"), swf::rectangleMovieReply(QSize(100, 100), Qt::blue, QRect(10, 10, 50, 50), Qt::red));
   RecordingHttpServer::Reply page;
   page.body = "<!doctype html><body><embed src=/missing/movie.swf type=application/x-shockwave-flash></body>";
   testServer().setRoute(QStringLiteral("/missing/game.html"), page);

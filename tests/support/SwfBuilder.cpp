@@ -144,4 +144,11 @@ QByteArray rectangleMovie(QSize stage, QColor background, QRect rectangle, QColo
   return head.take() + rest;
 }
 
+RecordingHttpServer::Reply rectangleMovieReply(QSize stage, QColor background, QRect rectangle, QColor fill) {
+  RecordingHttpServer::Reply reply;
+  reply.contentType = "application/x-shockwave-flash";
+  reply.body = rectangleMovie(stage, background, rectangle, fill);
+  return reply;
+}
+
 }  // namespace swf
