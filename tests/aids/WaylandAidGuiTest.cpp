@@ -27,7 +27,13 @@ TEST(AidsOnWayland, EnterAidTypesIntoOurPageAtItsPace) {
   }));
   ASSERT_TRUE(gui_test::waitUntil([&] { return QGuiApplication::focusWindow() == w->windowHandle(); }))
       << "the compositor gave our window the focus";
-  w->browser()->view()->setFocus();
+  // The page takes keys once the browser widget and the document both have the focus;
+  // the compositor's activation may land after the first request for it.
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    w->browser()->view()->setFocus();
+    return w->browser()->view()->focusProxy()->hasFocus() &&
+           gui_test::evaluateInPage(w->browser(), QStringLiteral("document.hasFocus()")).toBool();
+  }));
   gui_test::startPageKeyLog(w->browser());
   ASSERT_TRUE(gui_test::pageKeyLog(w->browser()).isEmpty());
 
