@@ -1,10 +1,9 @@
 #include <QApplication>
-#include <QPointer>
+#include <QIcon>
 
-#include "platform/BrowserProfile.h"
+#include "app/Session.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/TerminationSignals.h"
-#include "startup/Form0.h"
 
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -21,15 +20,8 @@ int main(int argc, char** argv) {
     QCoreApplication::quit();
   });
 
-  Form0::start();
-  const int status = app.exec();
-
-  // Every browser goes before the profile, and the profile before the
-  // application, so cookies and caches reach the disk.
-  QList<QPointer<QWidget>> windows;
-  for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
-  for (const QPointer<QWidget>& w : windows) delete w.data();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  BrowserProfile::shutdown();
-  return status;
+  // Its end deletes every window and then the browser profile, before the application goes.
+  Session session;
+  session.start();
+  return app.exec();
 }

@@ -25,6 +25,7 @@
 #include "aids/AlarmController.h"
 #include "aids/AutoKeyAid.h"
 #include "mainwindow/PageScreenshot.h"
+#include "platform/BrowserProfile.h"
 #include "platform/KeySender.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/WebBrowser.h"
@@ -124,7 +125,7 @@ KeyResult enterAidIntoXev(int intervalMs, int durationMs) {
 // The Enter aid at `intervalMs` for `durationMs` into our own focused window
 // (in-window delivery: X11 or Wayland alike); with `screenshots`, a page
 // beside the box is saved as a PNG every second meanwhile.
-KeyResult enterAidInWindow(int intervalMs, int durationMs, bool screenshots) {
+KeyResult enterAidInWindow(BrowserProfile& profile, int intervalMs, int durationMs, bool screenshots) {
   KeyResult r;
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
@@ -132,7 +133,7 @@ KeyResult enterAidInWindow(int intervalMs, int durationMs, bool screenshots) {
   layout->addWidget(box);
   WebBrowser* page = nullptr;
   if (screenshots) {
-    page = new WebBrowser(&window);
+    page = new WebBrowser(profile, &window);
     page->setMinimumSize(900, 600);
     layout->addWidget(page);
     page->Navigate(QStringLiteral("data:text/html,<body style='background:rgb(0,160,0)'>page</body>"));
@@ -221,7 +222,8 @@ int main(int argc, char** argv) {
   const QStringList args = QCoreApplication::arguments();
   if (args.contains(QStringLiteral("--in-window"))) {
     const bool shots = args.contains(QStringLiteral("--screenshots"));
-    const KeyResult k = enterAidInWindow(100, 10'000, shots);
+    BrowserProfile profile;
+    const KeyResult k = enterAidInWindow(profile, 100, 10'000, shots);
     const QByteArray what = "Enter aid 100 ms x 10 s into our window (" + QGuiApplication::platformName().toUtf8() +
                             (shots ? ", screenshot every 1 s" : "") + ")";
     printInWindow(what.constData(), k);

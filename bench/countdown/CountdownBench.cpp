@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
+#include "app/Session.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 #include "startup/MorvanePaths.h"
@@ -16,6 +17,8 @@
 #include "tools/tksjs.h"
 
 namespace {
+
+Session* g_session = nullptr;  // the run main() keeps for the benchmarks
 
 const QDate kToday(2012, 1, 4);
 
@@ -94,7 +97,7 @@ void BM_ReadAndRenderFile(benchmark::State& state) {
 void BM_WindowFormLoad(benchmark::State& state) {
   writeDataFile(state.range(0) ? todayLines() : mixedLines());
   tksjs::setNowForTesting(QDateTime(kToday, QTime(12, 0)));
-  tksjs* window = tksjs::showInstance();
+  tksjs* window = g_session->showCountdownList();
   for (auto _ : state) {
     window->Form_Load();
     benchmark::DoNotOptimize(window->List1->count());
@@ -118,6 +121,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir driveC;
   qputenv("MORVANE_DRIVE_C", driveC.path().toLocal8Bit());
+  Session session;
+  g_session = &session;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

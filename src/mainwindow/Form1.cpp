@@ -23,6 +23,7 @@
 #include <QWindow>
 
 #include "aids/AlarmController.h"
+#include "app/Session.h"
 #include "aids/AutoKeyAid.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/PersonalPage.h"
@@ -45,22 +46,14 @@
 #include "platform/WebBrowser.h"
 #include "platform/WinPath.h"
 #include "settings_dialog/INIsz.h"
-#include "startup/Form0.h"
 #include "startup/MorvanePaths.h"
 #include "startup/SettingsConversions.h"
 #include "startup/SettingsRecord.h"
 #include "startup/SettingsStore.h"
 #include "startup/StartupFiles.h"
-#include "tools/guanyu.h"
-#include "tools/kjj.h"
-#include "tools/tksjb.h"
-#include "tools/tksjs.h"
 
 // The sound and the icon live in the static core library: make sure they are linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
-
-QPointer<Form1> Form1::default_;
-QList<QPointer<Form1>> Form1::all_;
 
 namespace {
 
@@ -74,88 +67,56 @@ using cjk_font::setTextColour;
 
 }  // namespace
 
-Form1* Form1::defaultWindow() { return default_.data(); }
-
-QList<Form1*> Form1::windows() {
-  QList<Form1*> out;
-  for (const QPointer<Form1>& w : all_)
-    if (w) out << w.data();
-  return out;
-}
-
-Form1* Form1::showDefault() {
-  if (!default_) {
-    default_ = new Form1();
-    default_->Form_Load();
-  }
-  default_->show();
-  default_->raise();
-  default_->activateWindow();
-  return default_;
-}
-
-Form1::Form1() {
+Form1::Form1(Session& session) : m_session(session) {
   initResources();
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(designedCaption());
   setWindowIcon(QIcon(QStringLiteral(":/icons/morvane.png")));
-  all_ << this;
   buildControls();
   buildMenus();
-  qApp->installEventFilter(this);
 }
 
-Form1::~Form1() {
-  qApp->removeEventFilter(this);
-  all_.removeAll(QPointer<Form1>(this));
-  all_.removeAll(QPointer<Form1>());
-}
+// Also for a window deleted without a close: the session must not reach it any more.
+Form1::~Form1() { m_session.mainWindowClosing(this); }
 
-// Geometry in twips at design size; the Left/Top/Width/Height properties keep
-// it so the layout can always start from the design.
-static void place(QWidget* w, int left, int top, int width, int height) {
-  w->setProperty("Left", left);
-  w->setProperty("Top", top);
-  w->setProperty("Width", width);
-  w->setProperty("Height", height);
-  w->setGeometry(twip::toPixels(left, top, width, height));
+// Geometry in twips at design size, kept so the layout can always start from the design.
+template <class Control>
+Control* Form1::place(Control* widget, const QString& name, int left, int top, int width, int height) {
+  widget->setObjectName(name);
+  widget->setGeometry(twip::toPixels(left, top, width, height));
+  m_laidOut.push_back({widget, {double(left), double(top), double(width), double(height)}, QString()});
+  return widget;
 }
 
 void Form1::buildControls() {
-  client_ = new QWidget(this);
-  client_->setObjectName(QStringLiteral("client"));
-  setCentralWidget(client_);
-  client_->installEventFilter(this);
-  auto add = [this](QWidget* w, const QString& name, int l, int t, int width, int h) {
-    w->setObjectName(name);
-    place(w, l, t, width, h);
-    controls_.insert(name, w);
-    return w;
-  };
+  m_client = new QWidget(this);
+  m_client->setObjectName(QStringLiteral("client"));
+  setCentralWidget(m_client);
+  m_client->installEventFilter(this);
 
-  Command01 = new QPushButton(QStringLiteral("开始定时"), client_);
-  add(Command01, QStringLiteral("Command01"), 7440, 0, 975, 255);
-  Text2 = new QLineEdit(QStringLiteral("一键页面"), client_);
-  add(Text2, QStringLiteral("Text2"), 12360, 840, 1815, 270)->hide();
-  Text1 = new QLineEdit(QStringLiteral("QQ通过Visible隐藏"), client_);
-  add(Text1, QStringLiteral("Text1"), 12360, 480, 1815, 270)->hide();
-  Text3 = new QLineEdit(QStringLiteral("获取网页网址"), client_);
-  add(Text3, QStringLiteral("Text3"), 12360, 1200, 1815, 270)->hide();
-  WebBrowser1 = new WebBrowser(client_);
-  add(WebBrowser1, QStringLiteral("WebBrowser1"), 0, 240, 14535, 9735);
+  Command01 = new QPushButton(QStringLiteral("开始定时"), m_client);
+  place(Command01, QStringLiteral("Command01"), 7440, 0, 975, 255);
+  Text2 = new QLineEdit(QStringLiteral("一键页面"), m_client);
+  place(Text2, QStringLiteral("Text2"), 12360, 840, 1815, 270)->hide();
+  Text1 = new QLineEdit(QStringLiteral("QQ通过Visible隐藏"), m_client);
+  place(Text1, QStringLiteral("Text1"), 12360, 480, 1815, 270)->hide();
+  Text3 = new QLineEdit(QStringLiteral("获取网页网址"), m_client);
+  place(Text3, QStringLiteral("Text3"), 12360, 1200, 1815, 270)->hide();
+  WebBrowser1 = new WebBrowser(m_session.browserProfile(), m_client);
+  place(WebBrowser1, QStringLiteral("WebBrowser1"), 0, 240, 14535, 9735);
 
-  Check1 = new QCheckBox(QStringLiteral("自动黄手"), client_);
-  add(Check1, QStringLiteral("Check1"), 9600, -240, 2055, 735);
+  Check1 = new QCheckBox(QStringLiteral("自动黄手"), m_client);
+  place(Check1, QStringLiteral("Check1"), 9600, -240, 2055, 735);
   Check1->setFont(songti(14.25, true));
   setTextColour(Check1, QColor(0, 0, 255));
-  Check2 = new QCheckBox(QStringLiteral("自动回车 [慎用]"), client_);
-  add(Check2, QStringLiteral("Check2"), 11760, -120, 2655, 495);
+  Check2 = new QCheckBox(QStringLiteral("自动回车 [慎用]"), m_client);
+  place(Check2, QStringLiteral("Check2"), 11760, -120, 2655, 495);
   Check2->setFont(songti(14.25, true));
   setTextColour(Check2, QColor(255, 0, 0));
 
   auto digitBox = [&](QLineEdit*& box, const QString& name, int left) {
-    box = new QLineEdit(client_);
-    add(box, name, left, 0, 495, 270);
+    box = new QLineEdit(m_client);
+    place(box, name, left, 0, 495, 270);
     box->setFont(songti(12, true));
     setTextColour(box, QColor(0, 128, 0));
     box->setAlignment(Qt::AlignCenter);
@@ -164,8 +125,8 @@ void Form1::buildControls() {
   digitBox(Text03, QStringLiteral("Text03"), 6840);
 
   auto pageButton = [&](QPushButton*& button, const QString& name, const QString& caption, int left) {
-    button = new QPushButton(caption, client_);
-    add(button, name, left, 0, 1095, 255);
+    button = new QPushButton(caption, m_client);
+    place(button, name, left, 0, 1095, 255);
     button->setFont(songti(9, true));
   };
   pageButton(kj3qqkj, QStringLiteral("kj3qqkj"), QStringLiteral("QQ空间"), 2160);
@@ -174,8 +135,8 @@ void Form1::buildControls() {
   digitBox(Text01, QStringLiteral("Text01"), 4920);
 
   auto countdownLabel = [&](QLabel*& label, const QString& name, int left) {
-    label = new QLabel(QStringLiteral("00"), client_);
-    add(label, name, left, 0, 465, 225)->hide();
+    label = new QLabel(QStringLiteral("00"), m_client);
+    place(label, name, left, 0, 465, 225)->hide();
     label->setFont(songti(10.5, true));
     setTextColour(label, QColor(0, 0, 255));
     label->setAlignment(Qt::AlignCenter);
@@ -190,15 +151,15 @@ void Form1::buildControls() {
     int left, width;
   } names[] = {{2, "秒：", 6480, 615}, {1, "分：", 5520, 615}, {0, "小时：", 4320, 855}};
   for (const auto& n : names) {
-    auto* label = new QLabel(QString::fromUtf8(n.caption), client_);
-    add(label, QStringLiteral("Label1(%1)").arg(n.index), n.left, 0, n.width, 255);
+    auto* label = new QLabel(QString::fromUtf8(n.caption), m_client);
+    place(label, QStringLiteral("Label1(%1)").arg(n.index), n.left, 0, n.width, 255);
     label->setFont(songti(10.5, true));
     Label1[n.index] = label;
   }
   // The entry row and the check boxes sit above the browser, and captions
   // lie beneath the boxes and buttons they overlap (a caption is drawn on
   // the form itself), so a click anywhere on a box reaches the box.
-  const QList<QWidget*> row = client_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  const QList<QWidget*> row = m_client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (QWidget* w : row)
     if (w != WebBrowser1 && qobject_cast<QLabel*>(w)) w->raise();
   for (QWidget* w : row)
@@ -212,30 +173,30 @@ void Form1::buildControls() {
   connect(Check1, &QCheckBox::toggled, this, &Form1::Check1_Click);
   connect(Check2, &QCheckBox::toggled, this, &Form1::Check2_Click);
 
-  Timer1 = new AutoKeyAid(AutoKeyAid::Kind::YellowHand, {}, this);
-  Timer2 = new AutoKeyAid(AutoKeyAid::Kind::Enter, {}, this);
-  for (AutoKeyAid* aid : {Timer1, Timer2}) {
+  m_yellowHandAid = new AutoKeyAid(AutoKeyAid::Kind::YellowHand, {}, this);
+  m_enterAid = new AutoKeyAid(AutoKeyAid::Kind::Enter, {}, this);
+  for (AutoKeyAid* aid : {m_yellowHandAid, m_enterAid}) {
     connect(aid, &AutoKeyAid::unavailable, this, [this](const QString& reason) {
       // No keys can be sent here: say so once and switch the aids off.
       Check1->setChecked(false);
       Check2->setChecked(false);
-      if (keysUnavailableShown_) return;
-      keysUnavailableShown_ = true;
+      if (m_keysUnavailableShown) return;
+      m_keysUnavailableShown = true;
       msgbox::show(QStringLiteral("无法模拟按键（需要 X11 桌面）：%1").arg(reason), this);
     });
     // Told once: the aid goes on, and will type again in our windows.
     connect(aid, &AutoKeyAid::heldBack, this,
             [](const QString& reason) { msgbox::showOnce(QStringLiteral("keys held back"), reason); });
   }
-  dstxtime = new AlarmController({}, this);
-  connect(dstxtime, &AlarmController::display, this, [this](const QString& h, const QString& m, const QString& sec) {
+  m_alarm = new AlarmController({}, this);
+  connect(m_alarm, &AlarmController::display, this, [this](const QString& h, const QString& m, const QString& sec) {
     Label02->setText(h);
     Label03->setText(m);
     Label04->setText(sec);
   });
-  connect(dstxtime, &AlarmController::due, this, &Form1::alarmDue);
-  sound_ = new SoundPlayer(this);
-  connect(sound_, &SoundPlayer::failed, this, [this](const QString& reason) {
+  connect(m_alarm, &AlarmController::due, this, &Form1::alarmDue);
+  m_alarmSound = new SoundPlayer(this);
+  connect(m_alarmSound, &SoundPlayer::failed, this, [this](const QString& reason) {
     msgbox::show(QStringLiteral("无法播放提醒声音：%1").arg(reason), this);
   });
 
@@ -256,10 +217,10 @@ void Form1::buildControls() {
 
 void Form1::buildMenus() {
   MainMenus::Built built = MainMenus::build(menuBar(), this);
-  items_ = built.items;
-  popups_ = built.popups;
-  for (QAction* action : std::as_const(items_))
-    if (!action->shortcut().isEmpty()) shortcuts_.insert(action->shortcut()[0].toCombined(), action);
+  m_items = built.items;
+  m_popups = built.popups;
+  for (QAction* action : std::as_const(m_items))
+    if (!action->shortcut().isEmpty()) m_shortcuts.insert(action->shortcut()[0].toCombined(), action);
 }
 
 // ---------------------------------------------------------------- load
@@ -273,22 +234,22 @@ void Form1::Form_Load() {
   // size before it is maximized.
   const int menuHeight = menuBar()->sizeHint().height();
   resize(qRound(kDesignWidth / kTwipsPerPixel), qRound(kDesignHeight / kTwipsPerPixel) + menuHeight);
-  client_->resize(qRound(kDesignWidth / kTwipsPerPixel), qRound(kDesignHeight / kTwipsPerPixel));
+  m_client->resize(qRound(kDesignWidth / kTwipsPerPixel), qRound(kDesignHeight / kTwipsPerPixel));
   resizeinit();
   setWindowState(windowState() | Qt::WindowMaximized);
 
-  trayicon_ = new TrayIcon(this);
-  connect(trayicon_, &TrayIcon::rightButtonPressed, this, [this] {
+  m_trayIcon = new TrayIcon(this);
+  connect(m_trayIcon, &TrayIcon::rightButtonPressed, this, [this] {
     raise();
     activateWindow();
   });
-  connect(trayicon_, &TrayIcon::rightButtonReleased, this, [this] {
-    Form1* target = default_ ? default_.data() : this;
-    target->popup(QStringLiteral("Mnu_Menu"))->popup(QCursor::pos());
+  connect(m_trayIcon, &TrayIcon::rightButtonReleased, this, [this] {
+    Form1* target = m_session.defaultWindow() ? m_session.defaultWindow() : this;
+    target->Mnu_Menu->popup(QCursor::pos());
   });
-  trayicon_->exportMenu((default_ ? default_.data() : this)->popup(QStringLiteral("Mnu_Menu")));
-  trayicon_->setMutedShown(WebBrowser::allAudioMuted());
-  trayicon_->add();
+  m_trayIcon->exportMenu((m_session.defaultWindow() ? m_session.defaultWindow() : this)->Mnu_Menu);
+  m_trayIcon->setMutedShown(WebBrowser::allAudioMuted());
+  m_trayIcon->add();
 
   QStringList problems;
   StartupFiles::ensureFolder(paths::root(), problems);
@@ -300,22 +261,22 @@ void Form1::Form_Load() {
     else
       problems << QStringLiteral(":/CUSTOM/101：") + resource.errorString();
   }
-  Form0::reportProblems(problems);
+  m_session.reportProblems(problems);
 
   SettingsStore::loadMainWindowKeys(record);
-  autoToolsField_ = conversions::cutToWidth(SettingsStore::read(QStringLiteral("tk_main"), QStringLiteral("自动工具"), 8),
+  m_autoToolsField = conversions::cutToWidth(SettingsStore::read(QStringLiteral("tk_main"), QStringLiteral("自动工具"), 8),
                                             SettingsRecord::kNarrow);
   if (SettingsStore::toolSwitch(record.alarmTool) == 0) setAlarmControlsVisible(false);
-  if (SettingsStore::toolSwitch(autoToolsField_) == 0) {
+  if (SettingsStore::toolSwitch(m_autoToolsField) == 0) {
     Check1->hide();
     Check2->hide();
     Check1->setChecked(false);
     Check2->setChecked(false);
-    items_.value(QStringLiteral("zdgjkg"))->setText(QStringLiteral("打开自动工具"));
+    zdgjkg->setText(QStringLiteral("打开自动工具"));
   }
-  items_.value(QStringLiteral("dl01"))->setText(record.displayName[0]);
-  items_.value(QStringLiteral("dl02"))->setText(record.displayName[1]);
-  items_.value(QStringLiteral("dl03"))->setText(record.displayName[2]);
+  dl01->setText(record.displayName[0]);
+  dl02->setText(record.displayName[1]);
+  dl03->setText(record.displayName[2]);
   loadAidIntervals(record);
 
   Text1->setText(qq_launcher::lookUpQqClientPath());
@@ -327,24 +288,20 @@ void Form1::Form_Load() {
 // ---------------------------------------------------------------- layout
 
 void Form1::resizeinit() {
-  basewidth_ = ProportionalLayout::roundHalfEven(client_->width() * kTwipsPerPixel);
-  baseheight_ = ProportionalLayout::roundHalfEven(client_->height() * kTwipsPerPixel);
-  for (QWidget* w : std::as_const(controls_)) {
-    const QVariant l = w->property("Left"), t = w->property("Top"), wd = w->property("Width"), h = w->property("Height");
-    if (!l.isValid() || !t.isValid() || !wd.isValid() || !h.isValid()) continue;
-    w->setProperty("Tag", ProportionalLayout::makeTag({l.toDouble(), t.toDouble(), wd.toDouble(), h.toDouble()}));
-  }
+  m_basewidth = ProportionalLayout::roundHalfEven(m_client->width() * kTwipsPerPixel);
+  m_baseheight = ProportionalLayout::roundHalfEven(m_client->height() * kTwipsPerPixel);
+  for (LaidOutControl& c : m_laidOut) c.tag = ProportionalLayout::makeTag(c.designed);
 }
 
 void Form1::resizeform() {
-  const auto f = ProportionalLayout::factors(client_->width() * kTwipsPerPixel, client_->height() * kTwipsPerPixel,
-                                             basewidth_, baseheight_);
+  const auto f = ProportionalLayout::factors(m_client->width() * kTwipsPerPixel, m_client->height() * kTwipsPerPixel,
+                                             m_basewidth, m_baseheight);
   if (!f) return;
-  for (QWidget* w : std::as_const(controls_)) {
-    const auto designed = ProportionalLayout::parseTag(w->property("Tag").toString());
+  for (const LaidOutControl& c : m_laidOut) {
+    const auto designed = ProportionalLayout::parseTag(c.tag);
     if (!designed) continue;
     const ProportionalLayout::Geometry g = ProportionalLayout::scale(*designed, *f);
-    w->setGeometry(twip::toPixels(g.left, g.top, g.width, g.height));
+    c.widget->setGeometry(twip::toPixels(g.left, g.top, g.width, g.height));
   }
 }
 
@@ -364,14 +321,19 @@ void Form1::changeEvent(QEvent* event) {
 // ---------------------------------------------------------------- events
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == client_) {
-    if (event->type() == QEvent::Resize && basewidth_ != 0) resizeform();
+  if (watched == m_client) {
+    if (event->type() == QEvent::Resize && m_basewidth != 0) resizeform();
     if (event->type() == QEvent::MouseButtonPress) {
       auto* me = static_cast<QMouseEvent*>(event);
       Form_MouseDown(me->button(), me->position().toPoint());  // the button pressed, not all held
     }
     return false;
   }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool Form1::applicationEvent(QObject* watched, QEvent* event) {
+  if (m_trayIcon) m_trayIcon->applicationEvent(watched, event);
   // Browser commands (mute, zoom, screenshot) work wherever the focus is in
   // this window, the page included: taken where the window gets its input.
   const bool atThisWindow = windowHandle() && watched == static_cast<QObject*>(windowHandle());
@@ -391,7 +353,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride && isActiveWindow()) {
     auto* widget = qobject_cast<QWidget*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (widget && widget->window() == this && key->modifiers() == Qt::NoModifier && shortcuts_.contains(key->key())) {
+    if (widget && widget->window() == this && key->modifiers() == Qt::NoModifier && m_shortcuts.contains(key->key())) {
       event->ignore();
       return true;
     }
@@ -426,15 +388,15 @@ void Form1::toggleMute() {
   const bool muted = !WebBrowser::allAudioMuted();
   ShellPreferences::setMuted(muted);
   WebBrowser::setAllAudioMuted(muted);
-  for (Form1* w : windows())
-    if (w->trayicon_) w->trayicon_->setMutedShown(muted);
+  for (Form1* w : m_session.mainWindows())
+    if (w->m_trayIcon) w->m_trayIcon->setMutedShown(muted);
 }
 
 void Form1::zoomPage(double factor) {
   const QString host = WebBrowser1->currentUrl().host();
   ShellPreferences::setZoom(host, factor);
   // Every window showing that host follows.
-  for (Form1* w : windows())
+  for (Form1* w : m_session.mainWindows())
     if (w->WebBrowser1->currentUrl().host() == host) w->WebBrowser1->page()->setZoomFactor(factor);
 }
 
@@ -447,7 +409,7 @@ void Form1::saveScreenshot() {
   PageScreenshot* job = PageScreenshot::save(WebBrowser1->view(), this);
   connect(job, &PageScreenshot::saved, this, [this](const QString& path) {
     desktop_notifier::notify(QStringLiteral("Morvane"), QStringLiteral("截图已保存：%1").arg(path),
-                             trayicon_ ? trayicon_->icon() : nullptr);
+                             m_trayIcon ? m_trayIcon->icon() : nullptr);
   });
   connect(job, &PageScreenshot::failed, this, [this](const QString& reason) {
     // Once, however often the key is pressed.
@@ -456,7 +418,7 @@ void Form1::saveScreenshot() {
 }
 
 void Form1::Form_MouseDown(Qt::MouseButtons button, const QPoint& pos) {
-  if (button & Qt::RightButton) popups_.value(QStringLiteral("yj"))->popup(client_->mapToGlobal(pos));
+  if (button & Qt::RightButton) yj->popup(m_client->mapToGlobal(pos));
 }
 
 void Form1::WebBrowser1_StatusTextChange(const QString&) { WebBrowser1->setSilent(true); }
@@ -464,8 +426,7 @@ void Form1::WebBrowser1_StatusTextChange(const QString&) { WebBrowser1->setSilen
 void Form1::WebBrowser1_DownloadBegin() { WebBrowser1->setSilent(true); }
 
 void Form1::WebBrowser1_NewWindow2(WebBrowser** target, bool*) {
-  auto* window = new Form1();
-  window->Form_Load();
+  Form1* window = m_session.openMainWindow();
   window->WebBrowser1->setRegisterAsBrowser(true);
   *target = window->WebBrowser1;
   window->show();
@@ -487,35 +448,35 @@ void Form1::closeEvent(QCloseEvent* event) {
   Form_QueryUnload();
   Form_Unload();
   // A closed window is no longer the default one, even before it is deleted.
-  if (default_ == this) default_.clear();
+  m_session.mainWindowClosing(this);
   event->accept();
 }
 
-void Form1::Form_QueryUnload() { Form0::unload(); }
+void Form1::Form_QueryUnload() { m_session.unloadStartupForm(); }
 
 void Form1::Form_Unload() {
-  if (trayicon_) trayicon_->remove();
+  if (m_trayIcon) m_trayIcon->remove();
   Check1->setChecked(false);
   Check2->setChecked(false);
 }
 
 void Form1::end_Click() {
   close();
-  Form0::unload();
+  m_session.unloadStartupForm();
 }
 
 void Form1::aEND_Click() {
-  if (trayicon_) trayicon_->remove();
+  if (m_trayIcon) m_trayIcon->remove();
   close();
-  Form0::unload();
+  m_session.unloadStartupForm();
 }
 
 void Form1::zdh_Click() {
-  if (Form1* w = default_.data()) w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+  if (Form1* w = m_session.defaultWindow()) w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }
 
 void Form1::zxh_Click() {
-  if (Form1* w = default_.data()) w->setWindowState(w->windowState() | Qt::WindowMinimized);
+  if (Form1* w = m_session.defaultWindow()) w->setWindowState(w->windowState() | Qt::WindowMinimized);
 }
 
 // ---------------------------------------------------------------- pages
@@ -551,9 +512,20 @@ void Form1::aDRAVO_Click() {
 
 // ---------------------------------------------------------------- helpers
 
-QWidget* Form1::control(const QString& name) const { return controls_.value(name); }
-QAction* Form1::item(const QString& name) const { return items_.value(name); }
-QMenu* Form1::popup(const QString& name) const { return popups_.value(name); }
+QWidget* Form1::control(const QString& name) const {
+  for (const LaidOutControl& c : m_laidOut)
+    if (c.widget->objectName() == name) return c.widget;
+  return nullptr;
+}
+
+QString Form1::layoutTag(const QWidget* control) const {
+  for (const LaidOutControl& c : m_laidOut)
+    if (c.widget == control) return c.tag;
+  return {};
+}
+
+QAction* Form1::item(const QString& name) const { return m_items.value(name); }
+QMenu* Form1::popup(const QString& name) const { return m_popups.value(name); }
 QString Form1::text1() const { return Text1->text(); }
 QString Form1::text2() const { return Text2->text(); }
 QString Form1::text3() const { return Text3->text(); }
@@ -570,21 +542,21 @@ void Form1::setAutoToolsShown(bool shown) {
   Check2->setVisible(shown);
   Check1->setChecked(false);
   Check2->setChecked(false);
-  items_.value(QStringLiteral("zdgjkg"))->setText(shown ? QStringLiteral("关闭自动工具") : QStringLiteral("打开自动工具"));
+  zdgjkg->setText(shown ? QStringLiteral("关闭自动工具") : QStringLiteral("打开自动工具"));
 }
 
 // ---------------------------------------------------------------- play aids
 
 void Form1::loadAidIntervals(const SettingsRecord& record) {
   // A period that is not a number or beyond the timer's range leaves the aid silent.
-  Timer1->setInterval(conversions::toTimerInterval(conversions::trimBlanks(record.yellowHandPeriod)).value_or(0));
-  Timer2->setInterval(conversions::toTimerInterval(conversions::trimBlanks(record.enterPeriod)).value_or(0));
+  m_yellowHandAid->setInterval(conversions::toTimerInterval(conversions::trimBlanks(record.yellowHandPeriod)).value_or(0));
+  m_enterAid->setInterval(conversions::toTimerInterval(conversions::trimBlanks(record.enterPeriod)).value_or(0));
 }
 
-void Form1::Check1_Click() { Timer1->setEnabled(Check1->isChecked()); }
-void Form1::Check2_Click() { Timer2->setEnabled(Check2->isChecked()); }
-void Form1::Timer1_Timer() { Timer1->tick(); }
-void Form1::Timer2_Timer() { Timer2->tick(); }
+void Form1::Check1_Click() { m_yellowHandAid->setEnabled(Check1->isChecked()); }
+void Form1::Check2_Click() { m_enterAid->setEnabled(Check2->isChecked()); }
+void Form1::Timer1_Timer() { m_yellowHandAid->tick(); }
+void Form1::Timer2_Timer() { m_enterAid->tick(); }
 
 void Form1::zdgjkg_Click() {
   // "Visible" is the control's own flag (isHidden), true even while the window is not on screen.
@@ -597,13 +569,12 @@ void Form1::zdgjkg_Click() {
     Check1->show();
     Check2->show();
   }
-  QAction* item = items_.value(QStringLiteral("zdgjkg"));
-  item->setText(item->text() != QStringLiteral("打开自动工具") ? QStringLiteral("打开自动工具") : QStringLiteral("关闭自动工具"));
+  zdgjkg->setText(zdgjkg->text() != QStringLiteral("打开自动工具") ? QStringLiteral("打开自动工具") : QStringLiteral("关闭自动工具"));
 }
 
 void Form1::Command01_Click() {
   if (Command01->text() == QStringLiteral("开始定时")) {
-    const AlarmCountdown::StartResult result = dstxtime->start(Text01->text(), Text02->text(), Text03->text());
+    const AlarmCountdown::StartResult result = m_alarm->start(Text01->text(), Text02->text(), Text03->text());
     if (!result.ok) {
       msgbox::show(result.message, this);
       return;
@@ -616,7 +587,7 @@ void Form1::Command01_Click() {
     Command01->setText(QStringLiteral("取消定时"));
     return;
   }
-  dstxtime->cancel();
+  m_alarm->cancel();
   showAlarmInputs();
 }
 
@@ -630,23 +601,23 @@ void Form1::showAlarmInputs() {
 }
 
 void Form1::alarmDue() {
-  sound_->play(WinPath::toLocal(paths::alarmSoundFile()));
+  m_alarmSound->play(WinPath::toLocal(paths::alarmSoundFile()));
   // Also where the window is hidden or minimized: the desktop says it.
   desktop_notifier::notify(QStringLiteral("Morvane"), QStringLiteral("Tovik提醒您：定时提醒到时！"),
-                           trayicon_ ? trayicon_->icon() : nullptr);
+                           m_trayIcon ? m_trayIcon->icon() : nullptr);
   msgbox::show(QStringLiteral("Tovik提醒您：定时提醒到时！"), this);
   showAlarmInputs();
 }
 
 // ---------------------------------------------------------------- tools, QQ client
 
-void Form1::djs_Click() { tksjs::showInstance(); }
+void Form1::djs_Click() { m_session.showCountdownList(); }
 void Form1::adjs_Click() { djs_Click(); }
-void Form1::nmcsj_Click() { tksjb::showInstance(); }
+void Form1::nmcsj_Click() { m_session.showFarmData(); }
 void Form1::ancsj_Click() { nmcsj_Click(); }
-void Form1::gy_Click() { guanyu::showInstance(); }
+void Form1::gy_Click() { m_session.showAbout(); }
 void Form1::aguany_Click() { gy_Click(); }
-void Form1::kjjsm_Click() { kjj::showInstance(); }
+void Form1::kjjsm_Click() { m_session.showShortcutHelp(); }
 
 void Form1::qq_Click() { startQqClient(qq_launcher::QqCommand::qq_Click); }
 void Form1::ayxqq_Click() { startQqClient(qq_launcher::QqCommand::ayxqq_Click); }
@@ -673,17 +644,17 @@ void Form1::dl02_Click() { fillAccount(2); }
 void Form1::dl03_Click() { fillAccount(3); }
 
 void Form1::openAccountSettings(int slotToTick) {
-  INIsz* dialog = INIsz::showInstance();
+  INIsz* dialog = m_session.showSettings();
   dialog->showPage(3);
   if (slotToTick > 0) dialog->tickSlot(slotToTick);
 }
 
 void Form1::dlzh_Click() { openAccountSettings(0); }
 void Form1::dlzhsz_Click() { openAccountSettings(0); }
-void Form1::qidong_Click() { INIsz::showInstance()->showPage(1); }
-void Form1::gongju_Click() { INIsz::showInstance()->showPage(2); }
-void Form1::VIPshezhi_Click() { INIsz::showInstance()->showPage(4); }
-void Form1::ashezhi_Click() { INIsz::showInstance(); }
+void Form1::qidong_Click() { m_session.showSettings()->showPage(1); }
+void Form1::gongju_Click() { m_session.showSettings()->showPage(2); }
+void Form1::VIPshezhi_Click() { m_session.showSettings()->showPage(4); }
+void Form1::ashezhi_Click() { m_session.showSettings(); }
 
 void Form1::dly_Click() {
   if (Text2->text().isEmpty()) {

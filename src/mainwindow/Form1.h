@@ -2,9 +2,11 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 #include <array>
+#include <vector>
+
+#include "mainwindow/ProportionalLayout.h"
 
 class QAction;
 class QKeyEvent;
@@ -18,13 +20,16 @@ class WebBrowser;
 class TrayIcon;
 class AutoKeyAid;
 class AlarmController;
+class MainMenus;
+class Session;
+class SoundPlayer;
 namespace qq_launcher {
 enum class QqCommand;
 }
 
 // The main window: a browser shell with the row of play-aid and alarm
 // controls above the browser, the menu bar, the two pop-up menus and a tray
-// icon. The first instance is the default main window.
+// icon. The session makes every instance and knows which is the default one.
 class Form1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -33,12 +38,7 @@ class Form1 : public QMainWindow {
   static constexpr int kDesignHeight = 10005;
   static QString designedCaption() { return QStringLiteral("Tovik专用Morvane V6.0 公测版"); }
 
-  // Shows the default main window, creating and loading it when needed.
-  static Form1* showDefault();
-  static Form1* defaultWindow();
-  // Every main window now loaded, default first.
-  static QList<Form1*> windows();
-
+  explicit Form1(Session& session);
   ~Form1() override;
 
   void Form_Load();
@@ -50,23 +50,30 @@ class Form1 : public QMainWindow {
   // Layout.
   void resizeinit();
   void resizeform();
-  int basewidth() const { return basewidth_; }
-  int baseheight() const { return baseheight_; }
+  int basewidth() const { return m_basewidth; }
+  int baseheight() const { return m_baseheight; }
+  // The Tag text resizeinit gave the control: its designed geometry in twips.
+  QString layoutTag(const QWidget* control) const;
 
   // Live switches of the settings dialog.
   void setAlarmControlsVisible(bool visible);
   void setAutoToolsShown(bool shown);
 
-  // Controls and items by their names, for the other windows and the tests.
+  // Controls and items by their names, for inspection by the tests.
   QWidget* control(const QString& name) const;
   QAction* item(const QString& name) const;
   QMenu* popup(const QString& name) const;  // "yj" or "Mnu_Menu"
   WebBrowser* browser() const { return WebBrowser1; }
-  AutoKeyAid* yellowHandAid() const { return Timer1; }
-  AutoKeyAid* enterAid() const { return Timer2; }
-  TrayIcon* tray() const { return trayicon_; }
-  const class SoundPlayer* alarmSound() const { return sound_; }
-  QWidget* clientArea() const { return client_; }
+  AutoKeyAid* yellowHandAid() const { return m_yellowHandAid; }
+  AutoKeyAid* enterAid() const { return m_enterAid; }
+  TrayIcon* tray() const { return m_trayIcon; }
+  const SoundPlayer* alarmSound() const { return m_alarmSound; }
+  QWidget* clientArea() const { return m_client; }
+
+  // Every event of the application passes here, through the session's one
+  // filter: this window's browser commands and shortcut keys, and its tray
+  // icon's clicks. True when the event was consumed.
+  bool applicationEvent(QObject* watched, QEvent* event);
   QString text1() const;
   QString text2() const;
   QString text3() const;
@@ -138,7 +145,15 @@ class Form1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  Form1();
+  friend class MainMenus;  // stores the items and menus it makes in the members below
+  // A control of the proportional layout and its designed geometry in twips.
+  struct LaidOutControl {
+    QWidget* widget;
+    ProportionalLayout::Geometry designed;
+    QString tag;  // made by resizeinit
+  };
+  template <class Control>
+  Control* place(Control* widget, const QString& name, int left, int top, int width, int height);
   // Mute, zoom and screenshot keys; true when `key` was one of them.
   bool browserCommand(const QKeyEvent& key);
   void toggleMute();
@@ -154,10 +169,12 @@ class Form1 : public QMainWindow {
   void alarmDue();
   void showAlarmInputs();
 
-  int basewidth_ = 0;
-  int baseheight_ = 0;
-  QString autoToolsField_;
-  QWidget* client_ = nullptr;
+  Session& m_session;
+  int m_basewidth = 0;
+  int m_baseheight = 0;
+  QString m_autoToolsField;
+  QWidget* m_client = nullptr;
+  std::vector<LaidOutControl> m_laidOut;
   WebBrowser* WebBrowser1 = nullptr;
   QLineEdit* Text1 = nullptr;
   QLineEdit* Text2 = nullptr;
@@ -175,17 +192,20 @@ class Form1 : public QMainWindow {
   QPushButton* kj3qqkj = nullptr;
   QCheckBox* Check1 = nullptr;
   QCheckBox* Check2 = nullptr;
-  AutoKeyAid* Timer1 = nullptr;
-  AutoKeyAid* Timer2 = nullptr;
-  AlarmController* dstxtime = nullptr;
-  class SoundPlayer* sound_ = nullptr;
-  bool keysUnavailableShown_ = false;
-  QHash<QString, QWidget*> controls_;
-  QHash<QString, QAction*> items_;
-  QHash<QString, QMenu*> popups_;
-  QHash<int, QAction*> shortcuts_;
-  TrayIcon* trayicon_ = nullptr;
-
-  static QPointer<Form1> default_;
-  static QList<QPointer<Form1>> all_;
+  // Menu items the window changes after load, and the two pop-up menus.
+  QAction* dl01 = nullptr;
+  QAction* dl02 = nullptr;
+  QAction* dl03 = nullptr;
+  QAction* zdgjkg = nullptr;
+  QMenu* yj = nullptr;
+  QMenu* Mnu_Menu = nullptr;
+  QHash<QString, QAction*> m_items;  // every item by name, for control() and the tests
+  QHash<QString, QMenu*> m_popups;
+  QHash<int, QAction*> m_shortcuts;
+  AutoKeyAid* m_yellowHandAid = nullptr;
+  AutoKeyAid* m_enterAid = nullptr;
+  AlarmController* m_alarm = nullptr;
+  SoundPlayer* m_alarmSound = nullptr;
+  bool m_keysUnavailableShown = false;
+  TrayIcon* m_trayIcon = nullptr;
 };

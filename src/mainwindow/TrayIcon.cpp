@@ -25,10 +25,9 @@ TrayIcon::TrayIcon(QWidget* window) : QObject(window), icon_(new QSystemTrayIcon
     }
     rightPressed_ = true;
   });
-  qApp->installEventFilter(this);
 }
 
-bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+void TrayIcon::applicationEvent(QObject* watched, QEvent* event) {
   if (rightPressed_ && event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -39,7 +38,6 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
       emit rightButtonReleased();
     }
   }
-  return false;
 }
 
 TrayIcon::~TrayIcon() {

@@ -32,8 +32,9 @@ class TrayIcon : public QObject {
   bool isAdded() const;
   QSystemTrayIcon* icon() const { return icon_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Sees every event of the application (through the session's one filter)
+  // for the release of a right click on an XEmbed icon. Never consumes one.
+  void applicationEvent(QObject* watched, QEvent* event);
 
  signals:
   void rightButtonPressed();

@@ -7,7 +7,8 @@
 #include "platform/BrowserProfile.h"
 #include "platform/WebBrowser.h"
 
-BrowserPage::BrowserPage(QWebEngineProfile* profile, WebBrowser* owner) : QWebEnginePage(profile, owner), owner_(owner) {
+BrowserPage::BrowserPage(BrowserProfile& profile, WebBrowser* owner)
+    : QWebEnginePage(profile.profile(), owner), profile_(profile), owner_(owner) {
   connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
     if (owner_->Silent()) setFeaturePermission(origin, feature, PermissionDeniedByUser);
   });
@@ -63,7 +64,7 @@ void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const 
   // Page console output is not ours to print; only our own scripts' reports matter.
   if (qEnvironmentVariableIsSet("MORVANE_DEBUG_CONSOLE")) qWarning("console: %s", qPrintable(message));
   if (message.startsWith(BrowserProfile::missingPlayerToken())) {
-    BrowserProfile::instance().reportMissingPlayer();
+    profile_.reportMissingPlayer();
     return;
   }
   if (!message.startsWith(frameCompleteToken())) return;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWebEnginePage>
 
+class BrowserProfile;
 class WebBrowser;
 
 // The page behind a WebBrowser: decides what a new-window request becomes,
@@ -10,7 +11,7 @@ class WebBrowser;
 class BrowserPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  BrowserPage(QWebEngineProfile* profile, WebBrowser* owner);
+  BrowserPage(BrowserProfile& profile, WebBrowser* owner);
 
   // Console prefix with which the frame script reports a completed frame.
   static QString frameCompleteToken();
@@ -26,6 +27,7 @@ class BrowserPage : public QWebEnginePage {
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles, const QStringList& acceptedMimeTypes) override;
 
  private:
+  BrowserProfile& profile_;
   WebBrowser* owner_;
   int loadSerial_ = 0;
   bool topReported_ = false;

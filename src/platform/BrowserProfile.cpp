@@ -19,11 +19,6 @@
 
 namespace {
 
-std::unique_ptr<BrowserProfile>& slot() {
-  static std::unique_ptr<BrowserProfile> profile;
-  return profile;
-}
-
 // Creates `folder` and its parents, owner-only; empty on success, else the OS's reason.
 QString makeOwnerOnlyFolder(const QString& folder) {
   std::error_code error;
@@ -48,13 +43,6 @@ QWebEngineScript frameCompleteScript() {
 }
 
 }  // namespace
-
-BrowserProfile& BrowserProfile::instance() {
-  if (!slot()) slot().reset(new BrowserProfile());
-  return *slot();
-}
-
-void BrowserProfile::shutdown() { slot().reset(); }
 
 BrowserProfile::BrowserProfile() {
   openStorage();

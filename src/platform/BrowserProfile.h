@@ -7,18 +7,19 @@ class QLockFile;
 class QWebEngineProfile;
 class PlayerSchemeHandler;
 
-// The one browser profile of the process, shared by every browser in it: a
+// The browser profile of a run, shared by every browser in it: a
 // persistent profile under the user's data folder (cookies, disk cache, local
 // storage kept across restarts) with the page scripts every browser needs.
 // When the folder cannot be used, or another running copy of the program
 // holds it, the profile is off-the-record and `problem()` says why.
 class BrowserProfile {
  public:
-  // Creates the profile on first use; needs the application object.
-  static BrowserProfile& instance();
-  // Deletes the profile, so its stores are written out; call after the last
-  // browser is gone.
-  static void shutdown();
+  // Needs the application object. Delete it after the last browser is gone:
+  // that writes its stores out.
+  BrowserProfile();
+  ~BrowserProfile();
+  BrowserProfile(const BrowserProfile&) = delete;
+  BrowserProfile& operator=(const BrowserProfile&) = delete;
 
   QWebEngineProfile* profile() const { return profile_; }
   bool persistent() const { return persistent_; }
@@ -37,10 +38,7 @@ class BrowserProfile {
   // Tells the user once per process that the player's files are missing.
   void reportMissingPlayer();
 
-  ~BrowserProfile();
-
  private:
-  BrowserProfile();
   void openStorage();
   void installScripts();
 

@@ -8,7 +8,6 @@
 #include "platform/BrowserPage.h"
 #include "platform/BrowserProfile.h"
 
-QWebEngineProfile* WebBrowser::sharedProfile() { return BrowserProfile::instance().profile(); }
 
 namespace {
 QList<WebBrowser*>& allBrowsers() {
@@ -25,11 +24,11 @@ void WebBrowser::setAllAudioMuted(bool muted) {
 
 bool WebBrowser::allAudioMuted() { return g_allMuted; }
 
-WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
+WebBrowser::WebBrowser(BrowserProfile& profile, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QWebEngineView(this);
-  page_ = new BrowserPage(sharedProfile(), this);
+  page_ = new BrowserPage(profile, this);
   view_->setPage(page_);
   layout->addWidget(view_);
   page_->setAudioMuted(g_allMuted);

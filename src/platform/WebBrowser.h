@@ -10,6 +10,7 @@ class QWebEngineView;
 class QWebEnginePage;
 class QWebEngineProfile;
 class BrowserPage;
+class BrowserProfile;
 
 // The embedded browser control: a QWebEngineView with the operations and
 // events the windows expect of a browser control. Events are plain signals;
@@ -17,7 +18,8 @@ class BrowserPage;
 class WebBrowser : public QWidget {
   Q_OBJECT
  public:
-  explicit WebBrowser(QWidget* parent = nullptr);
+  // Pages open in `profile`, which must outlive the browser.
+  explicit WebBrowser(BrowserProfile& profile, QWidget* parent = nullptr);
   ~WebBrowser() override;
 
   void Navigate(const QString& url);
@@ -45,9 +47,6 @@ class WebBrowser : public QWidget {
 
   // Runs `script` in an isolated world of the top document and hands the result back.
   void runScript(const QString& script, const std::function<void(const QVariant&)>& done);
-
-  // The browser profile shared by every window of the program.
-  static QWebEngineProfile* sharedProfile();
 
   // Mutes or unmutes the page sound of every browser, now and later made.
   static void setAllAudioMuted(bool muted);

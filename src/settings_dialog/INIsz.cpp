@@ -15,12 +15,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/Session.h"
 #include "mainwindow/Form1.h"
 #include "platform/MessageBox.h"
 #include "settings_dialog/PeriodKeyFilter.h"
 #include "settings_dialog/SettingsSavePlan.h"
 #include "settings_dialog/SettingsSaveTransaction.h"
-#include "startup/Form0.h"
 #include "startup/MorvanePaths.h"
 #include "startup/SettingsRecord.h"
 #include "startup/SettingsStore.h"
@@ -28,7 +28,6 @@
 using tool_window::twips;
 using tool_window::twipsRect;
 
-QPointer<INIsz> INIsz::instance_;
 
 namespace {
 
@@ -65,24 +64,15 @@ QFont songti9(bool bold = false, bool underline = false) {
 
 using cjk_font::setTextColour;
 
-// The main window the live switches act on, created first when missing.
-Form1* mainWindow() {
-  if (Form1* w = Form1::defaultWindow()) return w;
-  return Form1::showDefault();
-}
-
 }  // namespace
 
-INIsz* INIsz::showInstance() { return tool_window::showSingle(instance_); }
-INIsz* INIsz::instance() { return instance_.data(); }
-
-INIsz::INIsz() : QWidget(nullptr) {
+INIsz::INIsz(Session& session) : QWidget(nullptr), m_session(session) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("功能设置V1.3公测版"));
   setObjectName(QStringLiteral("INIsz"));
   setFont(songti9());
 
-  menu_ = new QMenuBar(this);
+  m_menu = new QMenuBar(this);
   const struct {
     const char* name;
     const char* caption;
@@ -92,20 +82,19 @@ INIsz::INIsz() : QWidget(nullptr) {
                {"sz03", "登录帐号", &INIsz::sz03_Click},
                {"sz10", "VIP设置", &INIsz::sz10_Click}};
   for (const auto& p : pages) {
-    QAction* a = menu_->addAction(QString::fromUtf8(p.caption));
+    QAction* a = m_menu->addAction(QString::fromUtf8(p.caption));
     a->setObjectName(QString::fromLatin1(p.name));
     connect(a, &QAction::triggered, this, [this, h = p.handler] { (this->*h)(); });
-    items_.insert(QString::fromLatin1(p.name), a);
   }
 
-  client_ = new QWidget(this);
-  client_->setObjectName(QStringLiteral("client"));
-  client_->setFixedSize(twips(kDesignWidth), twips(kDesignHeight));
+  m_client = new QWidget(this);
+  m_client->setObjectName(QStringLiteral("client"));
+  m_client->setFixedSize(twips(kDesignWidth), twips(kDesignHeight));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->setMenuBar(menu_);
-  layout->addWidget(client_);
+  layout->setMenuBar(m_menu);
+  layout->addWidget(m_client);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   buildControls();
@@ -115,7 +104,6 @@ void INIsz::buildControls() {
   auto add = [this](QWidget* w, const QString& name, const QRect& geometry) {
     w->setObjectName(name);
     w->setGeometry(geometry);
-    controls_.insert(name, w);
     return w;
   };
   auto check = [&](QWidget* parent, const QString& name, const QString& caption, const QRect& geometry) {
@@ -139,13 +127,13 @@ void INIsz::buildControls() {
   const int frameWidths[] = {3855, 3975, 3975, 3975};
   const int frameHeights[] = {3135, 3135, 3615, 3135};
   for (int i = 0; i < 4; ++i) {
-    frames_[i] = new QGroupBox(frameCaptions[i], client_);
-    add(frames_[i], QStringLiteral("Frame%1").arg(i + 1), twipsRect(0, 120, frameWidths[i], frameHeights[i]));
-    frames_[i]->setVisible(i == 0);
+    m_frames[i] = new QGroupBox(frameCaptions[i], m_client);
+    add(m_frames[i], QStringLiteral("Frame%1").arg(i + 1), twipsRect(0, 120, frameWidths[i], frameHeights[i]));
+    m_frames[i]->setVisible(i == 0);
   }
 
   // Start-up page.
-  QGroupBox* f1 = frames_[0];
+  QGroupBox* f1 = m_frames[0];
   bx = check(f1, QStringLiteral("bx"), QStringLiteral("启动软件时运行【主程序】"), twipsRect(360, 480, 3375, 495));
   bx->setChecked(true);
   Check1 = check(f1, QStringLiteral("Check1"), QStringLiteral("启动软件时运行【批量倒计时工具】"), twipsRect(360, 1080, 3375, 495));
@@ -153,7 +141,7 @@ void INIsz::buildControls() {
   Check3 = check(f1, QStringLiteral("Check3"), QStringLiteral("启动软件时显示版权信息"), twipsRect(360, 2280, 3375, 495));
 
   // Tool page; each period box is drawn over the blank gap of its label.
-  QGroupBox* f2 = frames_[1];
+  QGroupBox* f2 = m_frames[1];
   Check10 = check(f2, QStringLiteral("Check10"), QStringLiteral("是否启用定时闹铃提醒工具"), twipsRect(360, 480, 2775, 495));
   Check6 = check(f2, QStringLiteral("Check6"), QStringLiteral("运行程序时显示自动工具"), twipsRect(360, 1080, 3015, 495));
   text(f2, QStringLiteral("Label3"), QStringLiteral("自动黄手运行周期：     秒"), twipsRect(240, 1920, 2415, 255));
@@ -174,63 +162,68 @@ void INIsz::buildControls() {
   }
 
   // Login page: three slot groups, one under the other.
-  QGroupBox* f3 = frames_[2];
+  QGroupBox* f3 = m_frames[2];
   for (int i = 0; i < 3; ++i) {
     const int dy = i * kSlotStep;
-    slotCheck_[i] = check(f3, QStringLiteral("Check%1").arg(7 + i), QStringLiteral("修改            帐号及密码："),
+    m_slotCheck[i] = check(f3, QStringLiteral("Check%1").arg(7 + i), QStringLiteral("修改            帐号及密码："),
                           twipsRect(240, 360 + dy, 3495, 255));
     // The display name sits over the blank gap of the check box's caption.
-    displayName_[i] = box(f3, QStringLiteral("Text%1").arg(9 + i), QStringLiteral("自定义0%1").arg(i + 1),
+    m_displayName[i] = box(f3, QStringLiteral("Text%1").arg(9 + i), QStringLiteral("自定义0%1").arg(i + 1),
                           twipsRect(960, 360 + dy, 975, 270));
-    account_[i] = box(f3, QStringLiteral("Text%1").arg(6 + i), QString(), twipsRect(840, 600 + dy, 2895, 270));
+    m_account[i] = box(f3, QStringLiteral("Text%1").arg(6 + i), QString(), twipsRect(840, 600 + dy, 2895, 270));
     Label5[2 * i] = text(f3, QStringLiteral("Label5(%1)").arg(2 * i), QStringLiteral("帐号："), twipsRect(360, 720 + dy, 615, 255));
-    password_[i] = box(f3, QStringLiteral("Text%1").arg(1 + i), QString(), twipsRect(840, 960 + dy, 2895, 270));
-    password_[i]->setEchoMode(QLineEdit::Password);
-    password_[i]->setStyle(asteriskStyle());
+    m_password[i] = box(f3, QStringLiteral("Text%1").arg(1 + i), QString(), twipsRect(840, 960 + dy, 2895, 270));
+    m_password[i]->setEchoMode(QLineEdit::Password);
+    m_password[i]->setStyle(asteriskStyle());
     Label5[2 * i + 1] =
         text(f3, QStringLiteral("Label5(%1)").arg(2 * i + 1), QStringLiteral("密码："), twipsRect(360, 1080 + dy, 615, 255));
-    for (QWidget* w : {static_cast<QWidget*>(account_[i]), static_cast<QWidget*>(password_[i]),
+    for (QWidget* w : {static_cast<QWidget*>(m_account[i]), static_cast<QWidget*>(m_password[i]),
                        static_cast<QWidget*>(Label5[2 * i]), static_cast<QWidget*>(Label5[2 * i + 1])})
       w->hide();
   }
 
   // VIP page.
-  text(frames_[3], QStringLiteral("Label6"), QStringLiteral("暂无相关设置..."), twipsRect(240, 600, 1695, 375));
+  text(m_frames[3], QStringLiteral("Label6"), QStringLiteral("暂无相关设置..."), twipsRect(240, 600, 1695, 375));
 
   // Under the pages.
-  Check5 = check(client_, QStringLiteral("Check5"), QStringLiteral("保存后重新运行本软件"), twipsRect(600, 3840, 2415, 375));
+  Check5 = check(m_client, QStringLiteral("Check5"), QStringLiteral("保存后重新运行本软件"), twipsRect(600, 3840, 2415, 375));
   Check5->setFont(songti9(true, true));
   setTextColour(Check5, QColor(255, 0, 0));
   Check5->setChecked(true);
-  Command1 = new QPushButton(QStringLiteral("保存(&Y)"), client_);
+  Command1 = new QPushButton(QStringLiteral("保存(&Y)"), m_client);
   add(Command1, QStringLiteral("Command1"), twipsRect(600, 4320, 1095, 375));
-  Command2 = new QPushButton(QStringLiteral("取消(&N)"), client_);
+  Command2 = new QPushButton(QStringLiteral("取消(&N)"), m_client);
   add(Command2, QStringLiteral("Command2"), twipsRect(2280, 4320, 1095, 375));
 
   // A tick set from code runs the click handler too, whenever it changes.
   connect(bx, &QCheckBox::toggled, this, [this] { bx_Click(); });
-  connect(slotCheck_[0], &QCheckBox::toggled, this, [this] { Check7_Click(); });
-  connect(slotCheck_[1], &QCheckBox::toggled, this, [this] { Check8_Click(); });
-  connect(slotCheck_[2], &QCheckBox::toggled, this, [this] { Check9_Click(); });
+  connect(m_slotCheck[0], &QCheckBox::toggled, this, [this] { Check7_Click(); });
+  connect(m_slotCheck[1], &QCheckBox::toggled, this, [this] { Check8_Click(); });
+  connect(m_slotCheck[2], &QCheckBox::toggled, this, [this] { Check9_Click(); });
   connect(Check10, &QCheckBox::toggled, this, [this] { Check10_Click(); });
   connect(Check6, &QCheckBox::toggled, this, [this] { Check6_Click(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 }
 
-QWidget* INIsz::control(const QString& name) const { return controls_.value(name); }
-QAction* INIsz::item(const QString& name) const { return items_.value(name); }
+QWidget* INIsz::control(const QString& name) const { return findChild<QWidget*>(name); }
+QAction* INIsz::item(const QString& name) const { return findChild<QAction*>(name); }
+
+Form1* INIsz::mainWindow() {
+  if (Form1* w = m_session.defaultWindow()) return w;
+  return m_session.showDefaultWindow();
+}
 
 void INIsz::Form_Load() {
   tool_window::makeTopmost(this);
   SettingsRecord& record = SettingsRecord::global();
   SettingsStore::loadDialogKeys(record);
 
-  for (int i = 0; i < 3; ++i) password_[i]->setText(record.password[i]);
+  for (int i = 0; i < 3; ++i) m_password[i]->setText(record.password[i]);
   Text4->setText(record.yellowHandPeriod);
   Text5->setText(record.enterPeriod);
-  for (int i = 0; i < 3; ++i) account_[i]->setText(record.account[i]);
-  for (int i = 0; i < 3; ++i) displayName_[i]->setText(record.displayName[i]);
+  for (int i = 0; i < 3; ++i) m_account[i]->setText(record.account[i]);
+  for (int i = 0; i < 3; ++i) m_displayName[i]->setText(record.displayName[i]);
 
   Check1->setChecked(record.countdownToolFlag == 1);
   Check2->setChecked(record.farmDataFlag == 1);
@@ -241,7 +234,7 @@ void INIsz::Form_Load() {
 
 void INIsz::showPage(int frame) {
   if (frame < 1 || frame > 4) return;
-  for (int i = 0; i < 4; ++i) frames_[i]->setVisible(i == frame - 1);
+  for (int i = 0; i < 4; ++i) m_frames[i]->setVisible(i == frame - 1);
 }
 
 void INIsz::sz01_Click() { showPage(1); }
@@ -250,22 +243,22 @@ void INIsz::sz03_Click() { showPage(3); }
 void INIsz::sz10_Click() { showPage(4); }
 
 void INIsz::tickSlot(int slot) {
-  if (slot >= 1 && slot <= 3) slotCheck_[slot - 1]->setChecked(true);
+  if (slot >= 1 && slot <= 3) m_slotCheck[slot - 1]->setChecked(true);
 }
 
 void INIsz::bx_Click() { bx->setChecked(true); }
 
 void INIsz::setSlotOpen(int slot, bool open) {
   const int i = slot - 1;
-  account_[i]->setVisible(open);
-  password_[i]->setVisible(open);
+  m_account[i]->setVisible(open);
+  m_password[i]->setVisible(open);
   Label5[2 * i]->setVisible(open);
   Label5[2 * i + 1]->setVisible(open);
 }
 
-void INIsz::Check7_Click() { setSlotOpen(1, slotCheck_[0]->isChecked()); }
-void INIsz::Check8_Click() { setSlotOpen(2, slotCheck_[1]->isChecked()); }
-void INIsz::Check9_Click() { setSlotOpen(3, slotCheck_[2]->isChecked()); }
+void INIsz::Check7_Click() { setSlotOpen(1, m_slotCheck[0]->isChecked()); }
+void INIsz::Check8_Click() { setSlotOpen(2, m_slotCheck[1]->isChecked()); }
+void INIsz::Check9_Click() { setSlotOpen(3, m_slotCheck[2]->isChecked()); }
 
 void INIsz::Check10_Click() { mainWindow()->setAlarmControlsVisible(Check10->isChecked()); }
 void INIsz::Check6_Click() { mainWindow()->setAutoToolsShown(Check6->isChecked()); }
@@ -304,10 +297,10 @@ bool INIsz::save() {
   v.alarmTool = Check10->isChecked();
   v.autoTools = Check6->isChecked();
   for (int i = 0; i < 3; ++i) {
-    v.slotTicked[i] = slotCheck_[i]->isChecked();
-    v.password[i] = password_[i]->text();
-    v.displayName[i] = displayName_[i]->text();
-    v.account[i] = account_[i]->text();
+    v.slotTicked[i] = m_slotCheck[i]->isChecked();
+    v.password[i] = m_password[i]->text();
+    v.displayName[i] = m_displayName[i]->text();
+    v.account[i] = m_account[i]->text();
   }
   const SettingsSavePlan plan(v);
 
@@ -322,8 +315,8 @@ bool INIsz::save() {
     if (!transaction.write(w.section, w.key, w.value)) return report();
   for (int i = 0; i < 3; ++i) {
     if (!plan.slotCleared()[i]) continue;
-    slotCheck_[i]->setChecked(false);
-    password_[i]->hide();
+    m_slotCheck[i]->setChecked(false);
+    m_password[i]->hide();
   }
   for (const SettingsSavePlan::Write& w : plan.slotWrites())
     if (!transaction.write(w.section, w.key, w.value)) return report();
@@ -341,13 +334,7 @@ void INIsz::Command1_Click() {
 }
 
 void INIsz::restart() {
-  if (QPointer<Form1> old = Form1::defaultWindow()) {
-    old->close();
-    // The closed window is deleted later; until then it would still count as
-    // the default main window and the start-up would only show it again.
-    if (old) QCoreApplication::sendPostedEvents(old, QEvent::DeferredDelete);
-  }
-  Form0::start();
+  m_session.restart();
   close();
 }
 

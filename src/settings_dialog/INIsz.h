@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QHash>
-#include <QPointer>
 #include <QWidget>
 #include <array>
 
@@ -14,6 +12,8 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
+class Form1;
+class Session;
 
 // The settings dialog: four pages switched by its menu bar, editing
 // saveset.ini. Modeless, without owner, above all other windows, one
@@ -25,11 +25,9 @@ class INIsz : public QWidget {
   static constexpr int kDesignWidth = 3975;
   static constexpr int kDesignHeight = 4770;
 
-  // Shows the dialog: created and loaded when missing, else brought forward
+  // The session shows it: made and loaded when missing, else brought forward
   // with its page and values as they are.
-  static INIsz* showInstance();
-  // The open dialog, or nullptr.
-  static INIsz* instance();
+  explicit INIsz(Session& session);
 
   // Page switch: 1..4 show Frame1..Frame4 (sz01, sz02, sz03, sz10).
   void showPage(int frame);
@@ -40,7 +38,7 @@ class INIsz : public QWidget {
   // and menu items ("sz01", "sz02", "sz03", "sz10").
   QWidget* control(const QString& name) const;
   QAction* item(const QString& name) const;
-  QWidget* clientArea() const { return client_; }
+  QWidget* clientArea() const { return m_client; }
 
   void Form_Load();
   void sz01_Click();
@@ -63,15 +61,17 @@ class INIsz : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  INIsz();
   void buildControls();
+  // The main window the live switches act on, made first when missing.
+  Form1* mainWindow();
   void setSlotOpen(int slot, bool open);
   bool save();
   void restart();
 
-  QWidget* client_ = nullptr;
-  QMenuBar* menu_ = nullptr;
-  std::array<QGroupBox*, 4> frames_{};
+  Session& m_session;
+  QWidget* m_client = nullptr;
+  QMenuBar* m_menu = nullptr;
+  std::array<QGroupBox*, 4> m_frames{};
   QCheckBox* bx = nullptr;
   QCheckBox* Check1 = nullptr;
   QCheckBox* Check2 = nullptr;
@@ -79,19 +79,13 @@ class INIsz : public QWidget {
   QCheckBox* Check5 = nullptr;
   QCheckBox* Check6 = nullptr;
   QCheckBox* Check10 = nullptr;
-  std::array<QCheckBox*, 3> slotCheck_{};    // Check7..Check9
-  std::array<QLineEdit*, 3> password_{};     // Text1..Text3
-  std::array<QLineEdit*, 3> account_{};      // Text6..Text8
-  std::array<QLineEdit*, 3> displayName_{};  // Text9..Text11
+  std::array<QCheckBox*, 3> m_slotCheck{};    // Check7..Check9
+  std::array<QLineEdit*, 3> m_password{};     // Text1..Text3
+  std::array<QLineEdit*, 3> m_account{};      // Text6..Text8
+  std::array<QLineEdit*, 3> m_displayName{};  // Text9..Text11
   std::array<QLabel*, 6> Label5{};
   QLineEdit* Text4 = nullptr;
   QLineEdit* Text5 = nullptr;
   QPushButton* Command1 = nullptr;
   QPushButton* Command2 = nullptr;
-  QHash<QString, QWidget*> controls_;
-  QHash<QString, QAction*> items_;
-
-  static QPointer<INIsz> instance_;
-  template <class Window>
-  friend Window* tool_window::showSingle(QPointer<Window>&);
 };

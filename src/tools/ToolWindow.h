@@ -36,16 +36,16 @@ QLabel* label(QWidget* parent, const QString& text, const QRect& geometry, const
 // Fills the widget's background with `color`.
 void paintBackground(QWidget* widget, const QColor& color);
 
-// The one instance of a tool window: created (and loaded) when missing, else
-// brought forward without loading again. The window deletes itself on close,
-// which empties `slot`.
-template <class Window>
-Window* showSingle(QPointer<Window>& slot) {
+// The one instance of a tool window: made by `make` and loaded when `slot`
+// is empty, else brought forward without loading again. The window deletes
+// itself on close, which empties `slot`.
+template <class Window, class Make>
+Window* showSingle(QPointer<Window>& slot, Make make) {
   if (slot) {
     bringForward(slot);
     return slot;
   }
-  slot = new Window();
+  slot = make();
   slot->Form_Load();
   bringForward(slot);
   return slot;

@@ -7,10 +7,7 @@ using tool_window::label;
 using tool_window::twips;
 using tool_window::twipsRect;
 
-QPointer<guanyu> guanyu::instance_;
 
-guanyu* guanyu::showInstance() { return tool_window::showSingle(instance_); }
-guanyu* guanyu::instance() { return instance_.data(); }
 
 guanyu::guanyu() : QWidget(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);

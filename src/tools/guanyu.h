@@ -12,10 +12,7 @@ class QLabel;
 class guanyu : public QWidget {
   Q_OBJECT
  public:
-  // The one window of the run: created and loaded when missing, else only brought forward.
-  static guanyu* showInstance();
-  // The open window, or nullptr.
-  static guanyu* instance();
+  guanyu();
 
   // Keeps the window on top; nothing else.
   void Form_Load();
@@ -25,9 +22,4 @@ class guanyu : public QWidget {
   QLabel* heading = nullptr;
   QList<QLabel*> paragraphs;
 
- private:
-  guanyu();
-  static QPointer<guanyu> instance_;
-  template <class Window>
-  friend Window* tool_window::showSingle(QPointer<Window>&);
 };

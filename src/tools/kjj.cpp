@@ -8,10 +8,7 @@ using tool_window::label;
 using tool_window::twips;
 using tool_window::twipsRect;
 
-QPointer<kjj> kjj::instance_;
 
-kjj* kjj::showInstance() { return tool_window::showSingle(instance_); }
-kjj* kjj::instance() { return instance_.data(); }
 
 kjj::kjj() : QWidget(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);

@@ -13,10 +13,7 @@ class QLabel;
 class kjj : public QWidget {
   Q_OBJECT
  public:
-  // The one window of the run: created and loaded when missing, else only brought forward.
-  static kjj* showInstance();
-  // The open window, or nullptr.
-  static kjj* instance();
+  kjj();
 
   // Keeps the window on top; nothing else.
   void Form_Load();
@@ -27,9 +24,4 @@ class kjj : public QWidget {
   QGroupBox* Frame1 = nullptr;
   QLabel* altText = nullptr;
 
- private:
-  kjj();
-  static QPointer<kjj> instance_;
-  template <class Window>
-  friend Window* tool_window::showSingle(QPointer<Window>&);
 };

@@ -23,14 +23,11 @@ QAction* command(QMenu* menu, const QString& name, const QString& caption, Qt::K
 
 }  // namespace
 
-QPointer<tksjb> tksjb::instance_;
 
-tksjb* tksjb::showInstance() { return tool_window::showSingle(instance_); }
-tksjb* tksjb::instance() { return instance_.data(); }
 
 QString tksjb::imageUrl(const QString& path) { return hosts::url(hosts::fanSite(), path); }
 
-tksjb::tksjb() : QWidget(nullptr) {
+tksjb::tksjb(BrowserProfile& profile) : QWidget(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("农牧场数据包 - Tovik工作室数据中心"));
 
@@ -54,7 +51,7 @@ tksjb::tksjb() : QWidget(nullptr) {
   // The client area has the design size; the menu bar sits above it.
   auto* client = new QWidget(this);
   client->setFixedSize(twips(9525), twips(9705));
-  WebBrowser1 = new WebBrowser(client);
+  WebBrowser1 = new WebBrowser(profile, client);
   WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
   WebBrowser1->setSilent(true);
   WebBrowser1->setGeometry(twipsRect(0, 0, 9495, 9735));

@@ -8,6 +8,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class BrowserProfile;
 class WebBrowser;
 
 // The farm/pasture data pack: four reference charts from the fan site, one
@@ -15,10 +16,8 @@ class WebBrowser;
 class tksjb : public QWidget {
   Q_OBJECT
  public:
-  // The one window of the run: created and loaded when missing, else only brought forward.
-  static tksjb* showInstance();
-  // The open window, or nullptr.
-  static tksjb* instance();
+  // The charts are shown in a browser of `profile`.
+  explicit tksjb(BrowserProfile& profile);
 
   // Full address of a chart on the fan site, e.g. "/news/2009/happyfarm/1.gif".
   static QString imageUrl(const QString& path);
@@ -42,9 +41,4 @@ class tksjb : public QWidget {
   QAction* shuaxin = nullptr;
   WebBrowser* WebBrowser1 = nullptr;
 
- private:
-  tksjb();
-  static QPointer<tksjb> instance_;
-  template <class Window>
-  friend Window* tool_window::showSingle(QPointer<Window>&);
 };

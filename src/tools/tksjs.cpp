@@ -15,11 +15,8 @@
 using tool_window::twips;
 using tool_window::twipsRect;
 
-QPointer<tksjs> tksjs::instance_;
 QDateTime tksjs::fixedNow_;
 
-tksjs* tksjs::showInstance() { return tool_window::showSingle(instance_); }
-tksjs* tksjs::instance() { return instance_.data(); }
 void tksjs::setNowForTesting(const QDateTime& now) { fixedNow_ = now; }
 QDateTime tksjs::now() { return fixedNow_.isValid() ? fixedNow_ : QDateTime::currentDateTime(); }
 

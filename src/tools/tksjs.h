@@ -16,10 +16,7 @@ class QMenuBar;
 class tksjs : public QWidget {
   Q_OBJECT
  public:
-  // The one window of the run: created and loaded when missing, else only brought forward.
-  static tksjs* showInstance();
-  // The open window, or nullptr.
-  static tksjs* instance();
+  tksjs();
   // Tests only: the clock that gives "today" and the refresh time. An invalid value means the real clock.
   static void setNowForTesting(const QDateTime& now);
 
@@ -40,12 +37,8 @@ class tksjs : public QWidget {
   QLabel* Label1 = nullptr;
 
  private:
-  tksjs();
   static QDateTime now();
 
   QLabel* note_ = nullptr;
-  static QPointer<tksjs> instance_;
   static QDateTime fixedNow_;
-  template <class Window>
-  friend Window* tool_window::showSingle(QPointer<Window>&);
 };

@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 
 #include "aids/AutoKeyAid.h"
+#include "app/Session.h"
 #include "platform/KeyRouter.h"
 #include "platform/KeySender.h"
 #include "platform/WebBrowser.h"
@@ -23,7 +24,7 @@ class KeyRouterTest : public ::testing::Test {
     RecordingHttpServer::Reply page;
     page.body = "<!doctype html><html><body><input id=box autofocus></body></html>";
     testServer().setRoute(QStringLiteral("/keys.html"), page);
-    browser_ = std::make_unique<WebBrowser>();
+    browser_ = std::make_unique<WebBrowser>(gui_test::session().browserProfile());
     browser_->resize(500, 300);
     browser_->show();
     bool loaded = false;

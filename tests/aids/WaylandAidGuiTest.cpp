@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include "app/Session.h"
 #include "aids/AutoKeyAid.h"
 #include "mainwindow/Form1.h"
 #include "platform/WebBrowser.h"
@@ -21,7 +22,7 @@ TEST(AidsOnWayland, EnterAidTypesIntoOurPageAtItsPace) {
   ASSERT_TRUE(qEnvironmentVariableIsEmpty("DISPLAY"));
   TempDriveC drive;
   gui_test::MessageCapture messages;
-  Form1* w = Form1::showDefault();
+  Form1* w = gui_test::session().showDefaultWindow();
   ASSERT_TRUE(gui_test::waitUntil([&] {
     return gui_test::evaluateInPage(w->browser(), QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
   }));

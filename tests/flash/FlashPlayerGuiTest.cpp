@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWebEngineView>
 
+#include "app/Session.h"
 #include "platform/BrowserProfile.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/WebBrowser.h"
@@ -59,7 +60,7 @@ class FlashPlayerTest : public ::testing::Test {
                                    .arg(kMovieAt.x())
                                    .arg(kMovieAt.y())));
     testServer().setRoute(QStringLiteral("/flash/plain.html"), html(QStringLiteral("<p>no movie here</p>")));
-    browser_ = new WebBrowser();
+    browser_ = new WebBrowser(gui_test::session().browserProfile());
     browser_->resize(640, 480);
     browser_->move(0, 0);
     browser_->show();
@@ -98,7 +99,7 @@ class FlashPlayerTest : public ::testing::Test {
 };
 
 TEST_F(FlashPlayerTest, EmbeddedMoviePlays) {
-  ASSERT_TRUE(BrowserProfile::instance().playerUsable()) << BrowserProfile::instance().playerError().toStdString();
+  ASSERT_TRUE(gui_test::session().browserProfile().playerUsable()) << gui_test::session().browserProfile().playerError().toStdString();
   ASSERT_TRUE(load(QStringLiteral("/flash/embed.html")));
   expectMovieDrawn();
 }
@@ -114,7 +115,7 @@ TEST_F(FlashPlayerTest, MovieInAFramePlays) {
 }
 
 TEST_F(FlashPlayerTest, PageWithoutFlashLoadsNothingOfThePlayer) {
-  PlayerSchemeHandler* handler = BrowserProfile::instance().playerHandler();
+  PlayerSchemeHandler* handler = gui_test::session().browserProfile().playerHandler();
   const qsizetype before = handler->served().size();
   ASSERT_TRUE(load(QStringLiteral("/flash/plain.html")));
   // The page is configured for the player, and its Flash detection finds a plug-in...
@@ -155,7 +156,7 @@ TEST_F(FlashPlayerTest, SchemeServesThePlayerFilesAndNothingElse) {
   ASSERT_TRUE(load(QStringLiteral("/flash/plain.html")));
   const QString base = QStringLiteral("morvane-player://ruffle/");
   EXPECT_EQ(fetchFromPage(browser_, base + QStringLiteral("ruffle.js")), QStringLiteral("200 text/javascript"));
-  const QDir folder(BrowserProfile::instance().playerFolder());
+  const QDir folder(gui_test::session().browserProfile().playerFolder());
   const QStringList wasmFiles = folder.entryList({QStringLiteral("*.wasm")}, QDir::Files);
   ASSERT_FALSE(wasmFiles.isEmpty());
   EXPECT_EQ(fetchFromPage(browser_, base + wasmFiles.first()), QStringLiteral("200 application/wasm"));

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <cerrno>
 
+#include "app/Session.h"
 #include "HardeningSupport.h"
 #include "mainwindow/Form1.h"
 #include "platform/WebBrowser.h"
@@ -67,7 +68,7 @@ TEST_F(DriveC, PlainFileWhereAFolderShouldBeGivesOneMessageNamingTheFile) {
     QDir().mkpath(drive.root());
     drive.writeFile(c.folder, "a file, not a folder");
     gui_test::MessageCapture capture;
-    Form0::start();
+    gui_test::session().start();
     expectRunning();
     const QStringList texts = hardening::settledMessages(capture);
     ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
@@ -89,16 +90,16 @@ TEST_F(DriveC, PlainFileWhereAFolderShouldBeGivesOneMessageNamingTheFile) {
 // pop-up (a further main window loading) does not tell it again.
 TEST_F(DriveC, UnwritableSoundFileIsToldOnceNotByEveryNewWindow) {
   drive.writeFile(paths::alarmFolder(), "a file, not a folder");
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   ASSERT_EQ(hardening::settledMessages(messages).size(), 1);
   for (int i = 0; i < 2; ++i) {
     WebBrowser* target = nullptr;
     bool cancel = false;
-    Form1::defaultWindow()->WebBrowser1_NewWindow2(&target, &cancel);
+    gui_test::session().defaultWindow()->WebBrowser1_NewWindow2(&target, &cancel);
     ASSERT_NE(target, nullptr);
   }
-  EXPECT_EQ(Form1::windows().size(), 3);
+  EXPECT_EQ(gui_test::session().mainWindows().size(), 3);
   gui_test::waitUntil([] { return false; }, 500);
   EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
@@ -107,7 +108,7 @@ TEST_F(DriveC, ReadOnlyEmptyDriveGivesOneMessageAndRunsOnDefaults) {
   std::string why;
   if (!mountDrive("size=1m,mode=0755", &why)) GTEST_SKIP() << why;
   if (!tmpfs.remountReadOnly(&why)) GTEST_SKIP() << why;
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   const QStringList texts = hardening::settledMessages(messages);
   ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
@@ -120,14 +121,14 @@ TEST_F(DriveC, ReadOnlyEmptyDriveGivesOneMessageAndRunsOnDefaults) {
 TEST_F(DriveC, ReadOnlyDriveWithEveryFileInPlaceStartsSilentlyOnTheFile) {
   std::string why;
   if (!mountDrive("size=1m,mode=0755", &why)) GTEST_SKIP() << why;
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   gui_test::closeAllWindows();
   ASSERT_TRUE(SettingsStore::write(QStringLiteral("tk_admin"), QStringLiteral("yy02"), QStringLiteral("二号")));
   const QByteArray settings = drive.readFile(paths::settingsFile());
   if (!tmpfs.remountReadOnly(&why)) GTEST_SKIP() << why;
 
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   EXPECT_EQ(slotCaption(2), QStringLiteral("二号"));
   EXPECT_TRUE(hardening::settledMessages(messages, 500).isEmpty());
@@ -138,7 +139,7 @@ TEST_F(DriveC, FullDriveGivesOneMessageAndLeavesNoShortOrTemporaryFiles) {
   std::string why;
   if (!mountDrive("size=64k,mode=0755", &why)) GTEST_SKIP() << why;
   ASSERT_TRUE(tmpfs.fill(&why)) << why;
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   const QStringList texts = hardening::settledMessages(messages);
   ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
@@ -158,12 +159,12 @@ TEST_F(DriveC, FullDriveVersionResetKeepsTheOldFileAndDoesNotLoop) {
   QByteArray old = SettingsStore::defaultFileBytes();
   old.replace("=6.012", "=6.011");
   old.replace(g("yy01=自定义1"), g("yy01=旧号"));
-  Form0::start();  // folders and files in place
+  gui_test::session().start();  // folders and files in place
   gui_test::closeAllWindows();
   drive.writeFile(paths::settingsFile(), old);
   ASSERT_TRUE(tmpfs.fill(&why)) << why;
 
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   // The old file was moved aside (a rename needs no space); the fresh one could not be written.
   EXPECT_EQ(drive.readFile(paths::settingsFile() + QStringLiteral(".bak")), old);
@@ -193,7 +194,7 @@ TEST_F(DriveC, DialogSaveThatCannotLandLeavesTheFileAndTheDialog) {
     before.replace(g("闹铃工具=1"), g("闹铃工具=0")).replace(g("自动工具=1"), g("自动工具=0"));
     drive.writeFile(paths::settingsFile(), before);
     ASSERT_EQ(drive.readFile(paths::settingsFile()), before);
-    INIsz* d = INIsz::showInstance();
+    INIsz* d = gui_test::session().showSettings();
     if (c.full)
       ASSERT_TRUE(mount.fill(&why)) << why;
     else if (!mount.remountReadOnly(&why))
@@ -211,10 +212,10 @@ TEST_F(DriveC, DialogSaveThatCannotLandLeavesTheFileAndTheDialog) {
     EXPECT_TRUE(capture.texts()[0].contains(local(paths::settingsFile()))) << capture.texts()[0].toStdString();
     EXPECT_TRUE(capture.texts()[0].contains(hardening::osError(c.err))) << capture.texts()[0].toStdString();
     // Still open with what was typed; no restart happened.
-    EXPECT_EQ(INIsz::instance(), d);
+    EXPECT_EQ(gui_test::session().settings(), d);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(qobject_cast<QLineEdit*>(d->control(QStringLiteral("Text4")))->text(), QStringLiteral("0.9"));
-    EXPECT_EQ(Form1::defaultWindow(), nullptr);
+    EXPECT_EQ(gui_test::session().defaultWindow(), nullptr);
     EXPECT_TRUE(strays().isEmpty()) << strays().join(QLatin1Char(' ')).toStdString();
     gui_test::closeAllWindows();
   }

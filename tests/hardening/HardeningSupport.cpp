@@ -1,3 +1,4 @@
+#include "app/Session.h"
 #include "HardeningSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,12 +94,12 @@ QStringList settledMessages(const gui_test::MessageCapture& messages, int timeou
 QString osError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 void expectRunning() {
-  ASSERT_NE(Form1::defaultWindow(), nullptr);
-  EXPECT_TRUE(Form1::defaultWindow()->isVisible());
-  ASSERT_NE(Form0::instance(), nullptr);
-  EXPECT_TRUE(Form0::instance()->isHidden());
+  ASSERT_NE(gui_test::session().defaultWindow(), nullptr);
+  EXPECT_TRUE(gui_test::session().defaultWindow()->isVisible());
+  ASSERT_NE(gui_test::session().startupForm(), nullptr);
+  EXPECT_TRUE(gui_test::session().startupForm()->isHidden());
 }
 
-QString slotCaption(int slot) { return Form1::defaultWindow()->item(QStringLiteral("dl0%1").arg(slot))->text(); }
+QString slotCaption(int slot) { return gui_test::session().defaultWindow()->item(QStringLiteral("dl0%1").arg(slot))->text(); }
 
 }  // namespace hardening

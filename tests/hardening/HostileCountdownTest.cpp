@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QRandomGenerator>
 
+#include "app/Session.h"
 #include "HardeningSupport.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
@@ -59,7 +60,7 @@ class HostileCountdown : public ::testing::Test {
   // Shows the tool, refreshes it once more, and checks that neither touched the file.
   tksjs* showAndRefresh(const QByteArray& bytes) {
     const QDateTime modified = QFileInfo(dataLocal()).lastModified();
-    tksjs* w = tksjs::showInstance();
+    tksjs* w = gui_test::session().showCountdownList();
     w->Form_Load();
     w->shuaxin_Click();
     EXPECT_TRUE(drive.readFile(paths::countdownFile()) == bytes);
@@ -131,10 +132,10 @@ TEST_F(HostileCountdown, HundredThousandLinesAtStartUpShowTheFirst32767AndKeepTh
   settings.replace(g(QStringLiteral("倒计时工具=0")), g(QStringLiteral("倒计时工具=1")));
   drive.writeFile(paths::settingsFile(), settings);
 
-  Form0::start();
-  ASSERT_NE(Form1::defaultWindow(), nullptr);
-  EXPECT_TRUE(Form1::defaultWindow()->isVisible());
-  tksjs* w = tksjs::instance();
+  gui_test::session().start();
+  ASSERT_NE(gui_test::session().defaultWindow(), nullptr);
+  EXPECT_TRUE(gui_test::session().defaultWindow()->isVisible());
+  tksjs* w = gui_test::session().countdownList();
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(w->List1->count(), 32767);
   EXPECT_EQ(w->List1->item(0)->text(), ahead(QStringLiteral("n000000"), kToday.addDays(6)));
@@ -150,14 +151,14 @@ TEST_F(HostileCountdown, FolderInPlaceOfTheDataFileGivesOneMessageAndANote) {
   QByteArray settings = SettingsStore::defaultFileBytes();
   settings.replace(g(QStringLiteral("倒计时工具=0")), g(QStringLiteral("倒计时工具=1")));
   drive.writeFile(paths::settingsFile(), settings);
-  Form0::start();
-  ASSERT_NE(Form1::defaultWindow(), nullptr);
-  EXPECT_TRUE(Form1::defaultWindow()->isVisible());
+  gui_test::session().start();
+  ASSERT_NE(gui_test::session().defaultWindow(), nullptr);
+  EXPECT_TRUE(gui_test::session().defaultWindow()->isVisible());
   const QStringList texts = hardening::settledMessages(messages);
   ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(texts[0].contains(dataLocal())) << texts[0].toStdString();
   EXPECT_TRUE(texts[0].contains(hardening::osError(EISDIR))) << texts[0].toStdString();
-  tksjs* w = tksjs::instance();
+  tksjs* w = gui_test::session().countdownList();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->List1->count(), 0);
   EXPECT_TRUE(w->note().contains(dataLocal())) << w->note().toStdString();

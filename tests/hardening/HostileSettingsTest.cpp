@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <sys/stat.h>
 
+#include "app/Session.h"
 #include "HardeningSupport.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
@@ -70,7 +71,7 @@ class HostileSettings : public ::testing::Test {
 TEST_F(HostileSettings, FolderInPlaceOfTheFileGivesOneMessageAndTheDefaults) {
   QDir().mkpath(settingsLocal());
   drive.writeFile(paths::settingsFile() + QStringLiteral("\\keep.txt"), "user data");
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   const QStringList texts = hardening::settledMessages(messages);
   ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
@@ -87,7 +88,7 @@ TEST_F(HostileSettings, FileWithoutAnyPermission) {
   const QByteArray mine = customSettings();
   drive.writeFile(paths::settingsFile(), mine);
   ASSERT_EQ(::chmod(settingsLocal().toLocal8Bit().constData(), 0), 0);
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   struct stat st {};
   ASSERT_EQ(::stat(settingsLocal().toLocal8Bit().constData(), &st), 0);
@@ -116,11 +117,11 @@ TEST_F(HostileSettings, FiftyMegabyteFileIsReadWhereverTheKeysAreAndNotRewritten
   for (int i = 0; big.size() < (50 << 20); ++i) big += "key" + QByteArray::number(i) + "=" + junk + "\r\n";
   big += customSettings();
   drive.writeFile(paths::settingsFile(), big);
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   EXPECT_EQ(slotCaption(1), QStringLiteral("大号"));
   // The dialog reads every key from the end of the file too.
-  INIsz* dialog = INIsz::showInstance();
+  INIsz* dialog = gui_test::session().showSettings();
   EXPECT_EQ(qobject_cast<QLineEdit*>(dialog->control(QStringLiteral("Text9")))->text(), QStringLiteral("大号"));
   EXPECT_EQ(QFileInfo(settingsLocal()).size(), big.size());
   EXPECT_TRUE(drive.readFile(paths::settingsFile()) == big);
@@ -131,7 +132,7 @@ TEST_F(HostileSettings, FiftyMegabyteFileIsReadWhereverTheKeysAreAndNotRewritten
 TEST_F(HostileSettings, BinaryGarbageIsResetWithTheGarbageKeptAsBackup) {
   const QByteArray garbage = randomBytes(256 * 1024, 20240601);
   drive.writeFile(paths::settingsFile(), garbage);
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
   EXPECT_TRUE(backup() == garbage);
@@ -147,7 +148,7 @@ TEST_F(HostileSettings, GarbageAroundValidSectionsIsReadAndLeftAlone) {
   withSections += "\r\n" + customSettings();
   withSections += randomBytes(64 * 1024, 8).replace('[', 'x');
   drive.writeFile(paths::settingsFile(), withSections);
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   EXPECT_EQ(slotCaption(1), QStringLiteral("大号"));
   EXPECT_TRUE(drive.readFile(paths::settingsFile()) == withSections);
@@ -169,7 +170,7 @@ TEST_F(HostileSettings, FilesWithAByteOrderMarkAreReadAndLeftAlone) {
   for (const auto& c : cases) {
     QFile::remove(backupLocal());
     drive.writeFile(paths::settingsFile(), c.bytes);
-    Form0::start();
+    gui_test::session().start();
     expectRunning();
     if (c.readable) {
       EXPECT_EQ(slotCaption(1), QStringLiteral("大号")) << c.name;
@@ -194,7 +195,7 @@ TEST_F(HostileSettings, MegabyteLinesAreCutToTheReadBuffers) {
   settings.replace(g("运行版本=6.012"), g("运行版本=6.012") + QByteArray(1 << 20, '0'));  // judged by 7 bytes
   file += settings;
   drive.writeFile(paths::settingsFile(), file);
-  Form0::start();
+  gui_test::session().start();
   expectRunning();
   // A 16-byte buffer holds 15 bytes: seven two-byte characters.
   EXPECT_EQ(slotCaption(1), QStringLiteral("名名名名名名名"));

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/Session.h"
 #include "HardeningSupport.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
@@ -125,7 +126,7 @@ class NoSecretsInLogs : public ::testing::Test {
 
 TEST_F(NoSecretsInLogs, LoadDialogSaveAndFillLogNoPassword) {
   // The program makes the file; the stored account is then put in as a user's earlier save would.
-  Form0::start();
+  gui_test::session().start();
   gui_test::closeAllWindows();
   for (const auto& [key, value] : {std::pair{"xx01", kSecret1}, {"zz01", QStringLiteral("10001")}})
     ASSERT_TRUE(SettingsStore::write(QStringLiteral("tk_admin"), QString::fromLatin1(key), value));
@@ -135,9 +136,9 @@ TEST_F(NoSecretsInLogs, LoadDialogSaveAndFillLogNoPassword) {
   qWarning("hardening-marker-qt");
   std::fprintf(stderr, "hardening-marker-stderr\n");
 
-  Form0::start();
-  ASSERT_NE(Form1::defaultWindow(), nullptr);
-  INIsz* dialog = INIsz::showInstance();
+  gui_test::session().start();
+  ASSERT_NE(gui_test::session().defaultWindow(), nullptr);
+  INIsz* dialog = gui_test::session().showSettings();
   EXPECT_EQ(qobject_cast<QLineEdit*>(dialog->control(QStringLiteral("Text1")))->text(), kSecret1);
   dialog->tickSlot(2);
   qobject_cast<QLineEdit*>(dialog->control(QStringLiteral("Text2")))->setText(kSecret2);
@@ -148,7 +149,7 @@ TEST_F(NoSecretsInLogs, LoadDialogSaveAndFillLogNoPassword) {
   ASSERT_TRUE(drive.readFile(paths::settingsFile()).contains(kSecret2.toLatin1()));
   EXPECT_EQ(modeOf(settingsLocal()), 0600u);
 
-  Form1* window = Form1::defaultWindow();
+  Form1* window = gui_test::session().defaultWindow();
   ASSERT_NE(window, nullptr);
   loadLoginPage(window);
   for (const auto& [item, secret] : {std::pair{"dl01", kSecret1}, {"dl02", kSecret2}}) {
@@ -176,8 +177,8 @@ TEST_F(NoSecretsInLogs, VersionResetKeepsBothFilesPrivateAndLogsNoPassword) {
   LogCapture capture;
   qWarning("hardening-marker-qt");
   std::fprintf(stderr, "hardening-marker-stderr\n");
-  Form0::start();
-  ASSERT_NE(Form1::defaultWindow(), nullptr);
+  gui_test::session().start();
+  ASSERT_NE(gui_test::session().defaultWindow(), nullptr);
   const QStringList lines = capture.stop();
 
   EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());

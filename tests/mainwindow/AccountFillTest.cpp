@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include "app/Session.h"
 #include "mainwindow/Form1.h"
 #include "navigation/AccountFill.h"
 #include "platform/WebBrowser.h"
@@ -27,7 +28,7 @@ const char* kRecorder =
 class AccountFillTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = Form1::showDefault();
+    window = gui_test::session().showDefaultWindow();
     SettingsRecord& r = SettingsRecord::global();
     r.account = {QStringLiteral("10001"), QStringLiteral("20002"), QStringLiteral("0")};
     r.password = {QStringLiteral("pw1"), QStringLiteral("p\"w'2\\</script>"), QStringLiteral("pw3")};
@@ -109,7 +110,7 @@ TEST_F(AccountFillTest, ThePageSeesTheValuesAsTyped) {
 TEST_F(AccountFillTest, UnconfiguredSlotOpensTheAccountPageWithItsBoxTicked) {
   load("<input id=a type=text name=u>");
   window->item(QStringLiteral("dl03"))->trigger();
-  INIsz* dialog = INIsz::instance();
+  INIsz* dialog = gui_test::session().settings();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("Frame3"))->isHidden());

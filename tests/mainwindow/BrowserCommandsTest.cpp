@@ -18,6 +18,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "app/Session.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/PageScreenshot.h"
 #include "mainwindow/ShellPreferences.h"
@@ -63,8 +64,8 @@ class BrowserCommands : public ::testing::Test {
     QFile::remove(ShellPreferences::filePath());
     WebBrowser::setAllAudioMuted(false);
     notifications_->calls.clear();
-    Form0::start();
-    window = Form1::defaultWindow();
+    gui_test::session().start();
+    window = gui_test::session().defaultWindow();
     ASSERT_NE(window, nullptr);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -79,8 +80,8 @@ class BrowserCommands : public ::testing::Test {
   void restart() {
     gui_test::closeAllWindows();
     WebBrowser::setAllAudioMuted(false);
-    Form0::start();
-    window = Form1::defaultWindow();
+    gui_test::session().start();
+    window = gui_test::session().defaultWindow();
   }
   bool load(Form1* w, const QString& url) {
     w->browser()->Navigate(url);
@@ -103,7 +104,7 @@ TEST_F(BrowserCommands, CtrlMMutesEveryPageAndIsRememberedOutsideTheSettingsFile
   WebBrowser* target = nullptr;
   bool cancel = false;
   window->WebBrowser1_NewWindow2(&target, &cancel);
-  tksjb* dataPack = tksjb::showInstance();
+  tksjb* dataPack = gui_test::session().showFarmData();
   const QList<QWebEnginePage*> pages = {window->browser()->page(), target->page(), dataPack->WebBrowser1->page()};
   for (QWebEnginePage* p : pages) ASSERT_FALSE(p->isAudioMuted());
   EXPECT_FALSE(QFile::exists(ShellPreferences::filePath())) << "no file before a preference changes";

@@ -14,6 +14,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "app/Session.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/WebBrowser.h"
@@ -37,7 +38,7 @@ class Form1Test : public ::testing::Test {
     qputenv("WINEPREFIX", drive.root().toLocal8Bit() + "/no-wine");
     testServer().clearRoutes();
     testServer().clearRequests();
-    window = Form1::showDefault();
+    window = gui_test::session().showDefaultWindow();
     ASSERT_TRUE(testServer().waitFor([](const Request& r) { return isPage(r, "qzone.qq.com", "/"); }));
     ASSERT_TRUE(gui_test::waitUntil([&] { return window->text3() == QLatin1String("http://qzone.qq.com/"); }));
   }
@@ -83,7 +84,7 @@ TEST_F(Form1Test, LoadShowsTheHomePageMaximizedWithItsDefaults) {
 TEST_F(Form1Test, ExistingSoundFileIsLeftAlone) {
   gui_test::closeAllWindows();
   drive.writeFile(paths::alarmSoundFile(), "mine");
-  window = Form1::showDefault();
+  window = gui_test::session().showDefaultWindow();
   EXPECT_EQ(drive.readFile(paths::alarmSoundFile()), QByteArray("mine"));
 }
 
@@ -187,20 +188,20 @@ TEST_F(Form1Test, PageNewWindowRequestsOpenAFurtherMainWindow) {
   loadAndWait(QStringLiteral("http://rc.qzone.qq.com/opener.html"));
   testServer().clearRequests();
   window->browser()->runScript(QStringLiteral("document.getElementById('l').click();"), [](const QVariant&) {});
-  ASSERT_TRUE(gui_test::waitUntil([] { return Form1::windows().size() == 2; }));
-  Form1* second = Form1::windows().at(1);
+  ASSERT_TRUE(gui_test::waitUntil([] { return gui_test::session().mainWindows().size() == 2; }));
+  Form1* second = gui_test::session().mainWindows().at(1);
   ASSERT_TRUE(gui_test::waitUntil([&] { return second->text3() == QLatin1String("http://rc.qzone.qq.com/myhome/pasture/"); }));
   EXPECT_TRUE(second->isVisible());
   EXPECT_TRUE(second->windowState() & Qt::WindowMaximized);
   EXPECT_TRUE(second->browser()->RegisterAsBrowser());
   EXPECT_NE(second->tray(), window->tray());
-  EXPECT_EQ(Form1::defaultWindow(), window);
+  EXPECT_EQ(gui_test::session().defaultWindow(), window);
   EXPECT_EQ(window->text3(), QStringLiteral("http://rc.qzone.qq.com/opener.html"));
 
   // A script's window.open does the same.
   window->browser()->page()->runJavaScript(QStringLiteral("go();"), QWebEngineScript::MainWorld);
-  ASSERT_TRUE(gui_test::waitUntil([] { return Form1::windows().size() == 3; }));
-  Form1* third = Form1::windows().at(2);
+  ASSERT_TRUE(gui_test::waitUntil([] { return gui_test::session().mainWindows().size() == 3; }));
+  Form1* third = gui_test::session().mainWindows().at(2);
   ASSERT_TRUE(gui_test::waitUntil([&] { return third->text3() == QLatin1String("http://rc.qzone.qq.com/myhome/flower/"); }));
   EXPECT_TRUE(third->isVisible());
 }
@@ -212,7 +213,7 @@ TEST_F(Form1Test, PageScriptsCannotCloseTheWindowOrShowDialogs) {
   loadAndWait(QStringLiteral("http://rc.qzone.qq.com/closer.html"));
   gui_test::waitUntil([] { return false; }, 500);
   EXPECT_TRUE(window->isVisible());
-  EXPECT_EQ(Form1::defaultWindow(), window);
+  EXPECT_EQ(gui_test::session().defaultWindow(), window);
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->metaObject()->className();
 }
 
@@ -228,13 +229,13 @@ TEST_F(Form1Test, PageOpenedByAScriptCannotCloseItsWindow) {
   testServer().setRoute(QStringLiteral("/self-closer.html"), closer);
   loadAndWait(QStringLiteral("http://rc.qzone.qq.com/opens-closer.html"));
   window->browser()->page()->runJavaScript(QStringLiteral("go();"), QWebEngineScript::MainWorld);
-  ASSERT_TRUE(gui_test::waitUntil([] { return Form1::windows().size() == 2; }));
-  QPointer<Form1> opened = Form1::windows().at(1);
+  ASSERT_TRUE(gui_test::waitUntil([] { return gui_test::session().mainWindows().size() == 2; }));
+  QPointer<Form1> opened = gui_test::session().mainWindows().at(1);
   ASSERT_TRUE(testServer().waitFor([](const Request& r) { return r.path == QLatin1String("/close-tried"); }));
   gui_test::waitUntil([] { return false; }, 1000);
   ASSERT_FALSE(opened.isNull()) << "the window was closed";
   EXPECT_TRUE(opened->isVisible());
-  EXPECT_EQ(Form1::windows().size(), 2);
+  EXPECT_EQ(gui_test::session().mainWindows().size(), 2);
 }
 
 TEST_F(Form1Test, ResizeScalesControlsFromTheirDesign) {
@@ -248,7 +249,7 @@ TEST_F(Form1Test, ResizeScalesControlsFromTheirDesign) {
   QCoreApplication::processEvents();
   EXPECT_EQ(window->control(QStringLiteral("Command01"))->geometry(), QRect(992, 0, 130, 17));
   EXPECT_EQ(window->control(QStringLiteral("Check1"))->geometry(), QRect(1280, -16, 274, 49));
-  EXPECT_EQ(window->control(QStringLiteral("Check1"))->property("Tag").toString(), QStringLiteral("9600 -240 2055 735 "));
+  EXPECT_EQ(window->layoutTag(window->control(QStringLiteral("Check1"))), QStringLiteral("9600 -240 2055 735 "));
 }
 
 // Every control of the designed table, the browser included, at design size
@@ -338,15 +339,15 @@ TEST_F(Form1Test, EveryTimeBoxTakesAClickOnItsLeftPart) {
 
 TEST_F(Form1Test, ExitClosesTheWindowAndUnloadsTheStartUpWindow) {
   gui_test::closeAllWindows();
-  Form0::start();
-  window = Form1::defaultWindow();
+  gui_test::session().start();
+  window = gui_test::session().defaultWindow();
   ASSERT_NE(window, nullptr);
-  ASSERT_NE(Form0::instance(), nullptr);
+  ASSERT_NE(gui_test::session().startupForm(), nullptr);
   QPointer<Form1> guard(window);
   window->item(QStringLiteral("end"))->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(guard.isNull());
-  EXPECT_EQ(Form0::instance(), nullptr);
+  EXPECT_EQ(gui_test::session().startupForm(), nullptr);
 }
 
 TEST_F(Form1Test, QqCommandsWarnWhenTheClientIsNotInstalled) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "app/Session.h"
 #include "mainwindow/Form1.h"
 #include "settings_dialog/INIsz.h"
 #include "support/GuiHelpers.h"
@@ -21,7 +22,7 @@ namespace {
 
 // The settings dialog is open on page `frame`, with slot `slot` (1..3) ticked, or none (0).
 bool settingsOn(int frame, int slot = 0) {
-  INIsz* d = INIsz::instance();
+  INIsz* d = gui_test::session().settings();
   if (!d || !d->isVisible()) return false;
   for (int f = 1; f <= 4; ++f)
     if (d->control(QStringLiteral("Frame%1").arg(f))->isVisible() != (f == frame)) return false;
@@ -30,15 +31,13 @@ bool settingsOn(int frame, int slot = 0) {
   return true;
 }
 
-template <typename Tool>
-bool onlyToolOpen() {
-  const bool open[] = {tksjs::instance() != nullptr, tksjb::instance() != nullptr, guanyu::instance() != nullptr,
-                       kjj::instance() != nullptr};
-  const bool want[] = {std::is_same_v<Tool, tksjs>, std::is_same_v<Tool, tksjb>, std::is_same_v<Tool, guanyu>,
-                       std::is_same_v<Tool, kjj>};
+// Exactly the tool window `index` (0 countdown list, 1 farm data, 2 about, 3 shortcut help) is open, and shown.
+bool onlyToolOpen(int index) {
+  Session& session = gui_test::session();
+  const QWidget* open[] = {session.countdownList(), session.farmData(), session.about(), session.shortcutHelp()};
   for (int i = 0; i < 4; ++i)
-    if (open[i] != want[i]) return false;
-  return Tool::instance()->isVisible();
+    if ((open[i] != nullptr) != (i == index)) return false;
+  return open[index]->isVisible();
 }
 
 TEST(MenuEffects, EveryItemDoesItsOwnThing) {
@@ -57,13 +56,13 @@ TEST(MenuEffects, EveryItemDoesItsOwnThing) {
       {"gongju", [](Form1*, const QStringList&) { return settingsOn(2); }},
       {"VIPshezhi", [](Form1*, const QStringList&) { return settingsOn(4); }},
       {"ashezhi", [](Form1*, const QStringList&) { return settingsOn(1); }},  // as it opens: the first page
-      {"djs", [](Form1*, const QStringList&) { return onlyToolOpen<tksjs>(); }},
-      {"adjs", [](Form1*, const QStringList&) { return onlyToolOpen<tksjs>(); }},
-      {"nmcsj", [](Form1*, const QStringList&) { return onlyToolOpen<tksjb>(); }},
-      {"ancsj", [](Form1*, const QStringList&) { return onlyToolOpen<tksjb>(); }},
-      {"gy", [](Form1*, const QStringList&) { return onlyToolOpen<guanyu>(); }},
-      {"aguany", [](Form1*, const QStringList&) { return onlyToolOpen<guanyu>(); }},
-      {"kjjsm", [](Form1*, const QStringList&) { return onlyToolOpen<kjj>(); }},
+      {"djs", [](Form1*, const QStringList&) { return onlyToolOpen(0); }},
+      {"adjs", [](Form1*, const QStringList&) { return onlyToolOpen(0); }},
+      {"nmcsj", [](Form1*, const QStringList&) { return onlyToolOpen(1); }},
+      {"ancsj", [](Form1*, const QStringList&) { return onlyToolOpen(1); }},
+      {"gy", [](Form1*, const QStringList&) { return onlyToolOpen(2); }},
+      {"aguany", [](Form1*, const QStringList&) { return onlyToolOpen(2); }},
+      {"kjjsm", [](Form1*, const QStringList&) { return onlyToolOpen(3); }},
       {"qq", [&](Form1*, const QStringList& m) { return m == QStringList{notInstalledLow}; }},
       {"ayxqq", [&](Form1*, const QStringList& m) { return m == QStringList{notInstalledOther}; }},
       {"dly", [](Form1*, const QStringList& m) {  // no account seen on a personal page yet
@@ -80,7 +79,7 @@ TEST(MenuEffects, EveryItemDoesItsOwnThing) {
     TempDriveC drive;
     qputenv("WINEPREFIX", drive.root().toLocal8Bit() + "/no-wine");
     gui_test::MessageCapture messages;
-    Form1* w = Form1::showDefault();
+    Form1* w = gui_test::session().showDefaultWindow();
     w->showNormal();
     QAction* action = w->item(QString::fromLatin1(c.item));
     ASSERT_NE(action, nullptr);
@@ -94,7 +93,7 @@ TEST(MenuEffects, BothExitItemsCloseTheWindow) {
   for (const char* name : {"end", "aEND"}) {
     SCOPED_TRACE(name);
     TempDriveC drive;
-    QPointer<Form1> w = Form1::showDefault();
+    QPointer<Form1> w = gui_test::session().showDefaultWindow();
     w->item(QString::fromLatin1(name))->trigger();
     EXPECT_TRUE(gui_test::waitUntil([&] { return w.isNull() || !w->isVisible(); }, 5000));
     gui_test::closeAllWindows();

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/Session.h"
 #include "mainwindow/Form1.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
@@ -27,7 +28,7 @@ QStringList walk(const QList<QAction*>& actions, const QString& indent = QString
 
 class MenusTest : public ::testing::Test {
  protected:
-  void SetUp() override { window = Form1::showDefault(); }
+  void SetUp() override { window = gui_test::session().showDefaultWindow(); }
   void TearDown() override { gui_test::closeAllWindows(); }
   TempDriveC drive;
   Form1* window = nullptr;

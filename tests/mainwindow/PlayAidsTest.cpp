@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include "app/Session.h"
 #include "aids/AutoKeyAid.h"
 #include "platform/KeyRouter.h"
 #include "platform/SoundPlayer.h"
@@ -34,7 +35,7 @@ class PlayAidsTest : public ::testing::Test {
     const qsizetype to = file.indexOf("[tk_admin]");
     file.replace(from, to - from, gbk::encode(QString::fromUtf8(mainSection)));
     drive.writeFile(paths::settingsFile(), file);
-    return Form1::showDefault();
+    return gui_test::session().showDefaultWindow();
   }
   QCheckBox* check(Form1* w, const char* name) { return qobject_cast<QCheckBox*>(w->control(QString::fromUtf8(name))); }
   TempDriveC drive;

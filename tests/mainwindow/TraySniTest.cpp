@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
+#include "app/Session.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
 #include "support/GuiHelpers.h"
@@ -60,7 +61,7 @@ TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct
   ASSERT_TRUE(host.started());
   TempDriveC drive;
   gui_test::MessageCapture messages;
-  Form1* window = Form1::showDefault();
+  Form1* window = gui_test::session().showDefaultWindow();
   ASSERT_TRUE(gui_test::waitUntil([] { return registeredItems().size() == 1; }, 15000)) << "the icon is not on the host";
   EXPECT_TRUE(window->tray()->icon()->geometry().isEmpty()) << "an XEmbed icon, not a StatusNotifier item";
   // Out of the bar's way (no window manager here places windows).

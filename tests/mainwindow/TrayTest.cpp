@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include "app/Session.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/WebBrowser.h"
@@ -57,7 +58,7 @@ class TrayTest : public ::testing::Test {
 // Runs first: no tray host has been started on this display yet.
 TEST_F(TrayTest, WithoutATrayHostTheWindowWorks) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-  Form1* window = Form1::showDefault();
+  Form1* window = gui_test::session().showDefaultWindow();
   ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.host == QLatin1String("qzone.qq.com"); }));
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(messages.texts().isEmpty());
@@ -66,7 +67,7 @@ TEST_F(TrayTest, WithoutATrayHostTheWindowWorks) {
 TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) {
   TrayHost host;
   ASSERT_TRUE(host.started()) << "trayer did not provide a system tray";
-  Form1* first = Form1::showDefault();
+  Form1* first = gui_test::session().showDefaultWindow();
   ASSERT_TRUE(gui_test::waitUntil([&] { return embedded(first->tray()); }, 10000));
   EXPECT_EQ(first->tray()->icon()->toolTip(), QStringLiteral("Tovik工作室"));
 
@@ -96,8 +97,8 @@ TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) 
   WebBrowser* target = nullptr;
   bool cancel = false;
   first->WebBrowser1_NewWindow2(&target, &cancel);
-  ASSERT_EQ(Form1::windows().size(), 2);
-  Form1* second = Form1::windows().at(1);
+  ASSERT_EQ(gui_test::session().mainWindows().size(), 2);
+  Form1* second = gui_test::session().mainWindows().at(1);
   ASSERT_TRUE(gui_test::waitUntil([&] { return embedded(second->tray()); }, 10000));
   EXPECT_NE(second->tray()->icon()->geometry(), first->tray()->icon()->geometry());
   xClick(second->tray()->icon()->geometry().center(), 3);

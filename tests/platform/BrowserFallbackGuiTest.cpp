@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
+#include "app/Session.h"
 #include "platform/BrowserProfile.h"
 #include "platform/WebBrowser.h"
 #include "startup/Form0.h"
@@ -47,16 +48,16 @@ class BrowserFallback : public ::testing::Test {
 
 TEST_F(BrowserFallback, UnusableStorageFolderBrowsesOffTheRecordAndTheStartSaysWhy) {
   TempDriveC drive;
-  Form0::start();
+  gui_test::session().start();
   ASSERT_TRUE(gui_test::waitUntil([&] { return !messages.texts().isEmpty(); }, 10000));
-  const BrowserProfile& profile = BrowserProfile::instance();
+  const BrowserProfile& profile = gui_test::session().browserProfile();
   EXPECT_FALSE(profile.persistent());
   ASSERT_EQ(messages.texts().size(), 1) << "one start-up message";
   const QString text = messages.texts().first();
   EXPECT_TRUE(text.contains(scratch().filePath(QStringLiteral("data")) + QStringLiteral("/Morvane/browser"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Not a directory"))) << "the OS's reason: " << text.toStdString();
 
-  WebBrowser browser;
+  WebBrowser browser(gui_test::session().browserProfile());
   browser.show();
   EXPECT_TRUE(load(browser, QStringLiteral("/plain-page.html"))) << "pages still load";
 }
@@ -70,7 +71,7 @@ TEST_F(BrowserFallback, MissingPlayerFolderGivesOneMessageOnTheFirstFlashPageAnd
   framed.body = "<!doctype html><body><iframe src=/missing/game.html></iframe></body>";
   testServer().setRoute(QStringLiteral("/missing/framed.html"), framed);
 
-  WebBrowser browser;
+  WebBrowser browser(gui_test::session().browserProfile());
   browser.show();
   ASSERT_TRUE(load(browser, QStringLiteral("/missing/plain.html")));
   gui_test::waitUntil([] { return false; }, 500);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <sys/stat.h>
 
+#include "app/Session.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
 #include "settings_dialog/INIsz.h"
@@ -77,7 +78,7 @@ TEST_F(INIszTest, LoadFillsEveryControlFromTheFile) {
                   "[tk_main]\r\n闹铃工具=0\r\n自动工具=0\r\n黄手= 0.7 \r\n回车=0.25\r\n"
                   "[tk_admin]\r\nxx01=pw1\r\nxx02=\r\nxx03=密码3\r\nyy01=大号\r\nyy02=二号\r\nyy03=三号\r\n"
                   "zz01=10001\r\nzz02=10002\r\nzz03=0\r\n[tk_vip]\r\ndravo=7\r\n"));
-  INIsz* d = INIsz::showInstance();
+  INIsz* d = gui_test::session().showSettings();
   ASSERT_NE(d, nullptr);
 
   const struct {
@@ -100,12 +101,12 @@ TEST_F(INIszTest, LoadFillsEveryControlFromTheFile) {
   EXPECT_EQ(SettingsRecord::global().dravo, QStringLiteral("7"));
   EXPECT_EQ(SettingsRecord::global().aboutFlag, 1);
   // Switches stored as 0 leave the main window alone: none was created.
-  EXPECT_EQ(Form1::defaultWindow(), nullptr);
+  EXPECT_EQ(gui_test::session().defaultWindow(), nullptr);
   EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST_F(INIszTest, PasswordBoxesShowAnAsteriskPerCharacter) {
-  INIsz* d = INIsz::showInstance();
+  INIsz* d = gui_test::session().showSettings();
   for (const char* name : {"Text1", "Text2", "Text3"}) {
     QLineEdit* box = edit(d, QString::fromLatin1(name));
     box->setText(QStringLiteral("pw密码"));
@@ -117,7 +118,7 @@ TEST_F(INIszTest, PasswordBoxesShowAnAsteriskPerCharacter) {
 
 TEST_F(INIszTest, WindowPagesAndControlsAsDesigned) {
   writeSettings(quietDefaults());
-  INIsz* d = INIsz::showInstance();
+  INIsz* d = gui_test::session().showSettings();
   EXPECT_EQ(d->windowTitle(), QStringLiteral("功能设置V1.3公测版"));
   EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(d->parentWidget(), nullptr);
@@ -168,7 +169,7 @@ TEST_F(INIszTest, WindowPagesAndControlsAsDesigned) {
 
 TEST_F(INIszTest, PageSwitchBxAndOneInstanceKeepingItsState) {
   writeSettings(quietDefaults());
-  INIsz* d = INIsz::showInstance();
+  INIsz* d = gui_test::session().showSettings();
   d->item(QStringLiteral("sz02"))->trigger();
   EXPECT_EQ(visibleFrames(d), QStringList{QStringLiteral("Frame2")});
   d->item(QStringLiteral("sz10"))->trigger();
@@ -195,8 +196,8 @@ TEST_F(INIszTest, PageSwitchBxAndOneInstanceKeepingItsState) {
 
   // The file changes behind the open dialog: showing it again keeps what it holds.
   writeSettings(quietDefaults({"黄手=9"}));
-  EXPECT_EQ(INIsz::showInstance(), d);
-  EXPECT_EQ(INIsz::instance(), d);
+  EXPECT_EQ(gui_test::session().showSettings(), d);
+  EXPECT_EQ(gui_test::session().settings(), d);
   EXPECT_EQ(visibleFrames(d), QStringList{QStringLiteral("Frame3")});
   EXPECT_EQ(edit(d, QStringLiteral("Text7"))->text(), QStringLiteral("typed"));
   EXPECT_EQ(edit(d, QStringLiteral("Text4"))->text(), QStringLiteral("0.5"));
@@ -207,9 +208,9 @@ TEST_F(INIszTest, PageSwitchBxAndOneInstanceKeepingItsState) {
   // Cancel writes nothing; the next showing is a new dialog, loaded from the file.
   click(d, QStringLiteral("Command2"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(INIsz::instance(), nullptr);
+  EXPECT_EQ(gui_test::session().settings(), nullptr);
   EXPECT_EQ(settings(), quietDefaults({"黄手=9"}));
-  INIsz* again = INIsz::showInstance();
+  INIsz* again = gui_test::session().showSettings();
   EXPECT_EQ(edit(again, QStringLiteral("Text4"))->text(), QStringLiteral("9"));
   EXPECT_EQ(visibleFrames(again), QStringList{QStringLiteral("Frame1")});
   EXPECT_FALSE(check(again, QStringLiteral("Check8"))->isChecked());
@@ -217,7 +218,7 @@ TEST_F(INIszTest, PageSwitchBxAndOneInstanceKeepingItsState) {
 
 TEST_F(INIszTest, PeriodBoxesTakeOnlyDigitsPointAndBackspace) {
   writeSettings(quietDefaults());
-  INIsz* d = INIsz::showInstance();
+  INIsz* d = gui_test::session().showSettings();
   d->showPage(2);
   for (const char* name : {"Text4", "Text5"}) {
     QLineEdit* box = edit(d, QString::fromLatin1(name));
@@ -249,7 +250,7 @@ TEST_F(INIszTest, PeriodBoxesTakeOnlyDigitsPointAndBackspace) {
 
 TEST_F(INIszTest, SaveWritesTheKeysInPlaceAndOnlyTickedSlotsWithAPassword) {
   writeSettings(quietDefaults());
-  INIsz* d = INIsz::showInstance();
+  INIsz* d = gui_test::session().showSettings();
   edit(d, QStringLiteral("Text4"))->setText(QStringLiteral("0.7"));
   edit(d, QStringLiteral("Text5"))->setText(QStringLiteral("1..2"));
   check(d, QStringLiteral("Check1"))->setChecked(true);
@@ -280,12 +281,12 @@ TEST_F(INIszTest, SaveWritesTheKeysInPlaceAndOnlyTickedSlotsWithAPassword) {
   // Without Check5 only the dialog closes; nothing was started.
   EXPECT_FALSE(d->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(INIsz::instance(), nullptr);
-  EXPECT_EQ(Form0::instance(), nullptr);
-  EXPECT_EQ(Form1::defaultWindow(), nullptr);
+  EXPECT_EQ(gui_test::session().settings(), nullptr);
+  EXPECT_EQ(gui_test::session().startupForm(), nullptr);
+  EXPECT_EQ(gui_test::session().defaultWindow(), nullptr);
   // The record in memory is untouched by the save; the next dialog reads the file again.
   EXPECT_EQ(SettingsRecord::global().account[0], QStringLiteral("0"));
-  INIsz* again = INIsz::showInstance();
+  INIsz* again = gui_test::session().showSettings();
   EXPECT_EQ(edit(again, QStringLiteral("Text9"))->text(), QStringLiteral("大号"));
   EXPECT_EQ(edit(again, QStringLiteral("Text11"))->text(), QStringLiteral("自定义3"));
   EXPECT_EQ(edit(again, QStringLiteral("Text5"))->text(), QStringLiteral("1..2"));
@@ -293,7 +294,7 @@ TEST_F(INIszTest, SaveWritesTheKeysInPlaceAndOnlyTickedSlotsWithAPassword) {
 
 TEST_F(INIszTest, KeysMissingFromTheFileAreAddedInSaveOrder) {
   writeSettings(g("[tk_main]\r\n闹铃工具=0\r\n自动工具=0\r\n"));
-  INIsz* d = INIsz::showInstance();
+  INIsz* d = gui_test::session().showSettings();
   edit(d, QStringLiteral("Text4"))->setText(QStringLiteral("0.5"));
   edit(d, QStringLiteral("Text5"))->setText(QStringLiteral("0.1"));
   check(d, QStringLiteral("Check2"))->setChecked(true);
@@ -315,7 +316,7 @@ TEST_F(INIszTest, SaveOnAReadOnlyFileChangesNothingAndSaysSoOnce) {
   const QByteArray before = quietDefaults();
   writeSettings(before);
   ::chmod(drive.local(paths::settingsFile()).toLocal8Bit().constData(), 0444);
-  INIsz* d = INIsz::showInstance();
+  INIsz* d = gui_test::session().showSettings();
   edit(d, QStringLiteral("Text4"))->setText(QStringLiteral("0.9"));
   d->tickSlot(1);
   edit(d, QStringLiteral("Text1"))->setText(QStringLiteral("pw1"));
@@ -328,12 +329,12 @@ TEST_F(INIszTest, SaveOnAReadOnlyFileChangesNothingAndSaysSoOnce) {
   EXPECT_TRUE(messages.texts()[0].contains(paths::settingsFile())) << messages.texts()[0].toStdString();
   EXPECT_TRUE(messages.texts()[0].contains(drive.local(paths::settingsFile()))) << messages.texts()[0].toStdString();
   // No restart, the dialog stays with what was typed.
-  EXPECT_EQ(INIsz::instance(), d);
+  EXPECT_EQ(gui_test::session().settings(), d);
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(edit(d, QStringLiteral("Text4"))->text(), QStringLiteral("0.9"));
   EXPECT_TRUE(check(d, QStringLiteral("Check7"))->isChecked());
-  EXPECT_EQ(Form0::instance(), nullptr);
-  EXPECT_EQ(Form1::defaultWindow(), nullptr);
+  EXPECT_EQ(gui_test::session().startupForm(), nullptr);
+  EXPECT_EQ(gui_test::session().defaultWindow(), nullptr);
 
   // Once the file can be written again, the same dialog saves.
   ::chmod(drive.local(paths::settingsFile()).toLocal8Bit().constData(), 0600);
@@ -345,12 +346,12 @@ TEST_F(INIszTest, SaveOnAReadOnlyFileChangesNothingAndSaysSoOnce) {
 
 TEST_F(INIszTest, AlarmAndAutoToolSwitchesActOnTheMainWindowAtOnce) {
   writeSettings(SettingsStore::defaultFileBytes());
-  Form1* main = Form1::showDefault();
+  Form1* main = gui_test::session().showDefaultWindow();
   auto* aid = qobject_cast<QCheckBox*>(main->control(QStringLiteral("Check1")));
   aid->setChecked(true);
 
   // Both switches load ticked: the tools show and the running aid is switched off.
-  INIsz* d = INIsz::showInstance();
+  INIsz* d = gui_test::session().showSettings();
   EXPECT_TRUE(check(d, QStringLiteral("Check10"))->isChecked());
   EXPECT_TRUE(check(d, QStringLiteral("Check6"))->isChecked());
   EXPECT_FALSE(aid->isChecked());
@@ -370,24 +371,24 @@ TEST_F(INIszTest, AlarmAndAutoToolSwitchesActOnTheMainWindowAtOnce) {
   click(d, QStringLiteral("Command2"));
   EXPECT_EQ(settings(), SettingsStore::defaultFileBytes());
   EXPECT_TRUE(main->control(QStringLiteral("Text01"))->isHidden());
-  EXPECT_EQ(Form1::defaultWindow(), main);
+  EXPECT_EQ(gui_test::session().defaultWindow(), main);
 }
 
 TEST_F(INIszTest, SwitchOnCreatesTheMissingMainWindow) {
   writeSettings(SettingsStore::defaultFileBytes());
-  ASSERT_EQ(Form1::defaultWindow(), nullptr);
-  INIsz::showInstance();
-  ASSERT_NE(Form1::defaultWindow(), nullptr);
-  EXPECT_FALSE(Form1::defaultWindow()->control(QStringLiteral("Text01"))->isHidden());
+  ASSERT_EQ(gui_test::session().defaultWindow(), nullptr);
+  gui_test::session().showSettings();
+  ASSERT_NE(gui_test::session().defaultWindow(), nullptr);
+  EXPECT_FALSE(gui_test::session().defaultWindow()->control(QStringLiteral("Text01"))->isHidden());
 }
 
 TEST_F(INIszTest, LoginCommandWithoutAccountOpensItsSlot) {
   writeSettings(SettingsStore::defaultFileBytes());
-  Form1* main = Form1::showDefault();
-  INIsz* d = INIsz::showInstance();
+  Form1* main = gui_test::session().showDefaultWindow();
+  INIsz* d = gui_test::session().showSettings();
   d->showPage(2);
   main->dl03_Click();
-  EXPECT_EQ(INIsz::instance(), d);
+  EXPECT_EQ(gui_test::session().settings(), d);
   EXPECT_EQ(visibleFrames(d), QStringList{QStringLiteral("Frame3")});
   EXPECT_TRUE(check(d, QStringLiteral("Check9"))->isChecked());
   EXPECT_FALSE(d->control(QStringLiteral("Text3"))->isHidden());
@@ -396,11 +397,11 @@ TEST_F(INIszTest, LoginCommandWithoutAccountOpensItsSlot) {
 }
 
 TEST_F(INIszTest, SaveWithRestartBringsUpANewMainWindowOnTheSavedSettings) {
-  Form0::start();
-  QPointer<Form1> old = Form1::defaultWindow();
+  gui_test::session().start();
+  QPointer<Form1> old = gui_test::session().defaultWindow();
   ASSERT_TRUE(old);
   ASSERT_EQ(old->item(QStringLiteral("dl01"))->text(), QStringLiteral("自定义1"));
-  INIsz* d = INIsz::showInstance();
+  INIsz* d = gui_test::session().showSettings();
   check(d, QStringLiteral("Check3"))->setChecked(true);
   d->tickSlot(1);
   edit(d, QStringLiteral("Text1"))->setText(QStringLiteral("pw1"));
@@ -414,13 +415,13 @@ TEST_F(INIszTest, SaveWithRestartBringsUpANewMainWindowOnTheSavedSettings) {
   EXPECT_FALSE(d->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(old) << "the old main window is gone";
-  Form1* fresh = Form1::defaultWindow();
+  Form1* fresh = gui_test::session().defaultWindow();
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(fresh->isVisible());
   EXPECT_EQ(fresh->item(QStringLiteral("dl01"))->text(), QStringLiteral("大号"));
-  EXPECT_NE(Form0::instance(), nullptr);
+  EXPECT_NE(gui_test::session().startupForm(), nullptr);
   // The start-up flag saved a moment ago is followed.
-  EXPECT_NE(guanyu::instance(), nullptr);
-  EXPECT_EQ(INIsz::instance(), nullptr);
-  EXPECT_EQ(Form1::windows().size(), 1);
+  EXPECT_NE(gui_test::session().about(), nullptr);
+  EXPECT_EQ(gui_test::session().settings(), nullptr);
+  EXPECT_EQ(gui_test::session().mainWindows().size(), 1);
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/Session.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
 #include "startup/Form0.h"
@@ -45,7 +46,7 @@ class Form0Test : public ::testing::Test {
 
 TEST_F(Form0Test, CleanStartCreatesTreeAndDefaultFilesThenOnlyTheMainWindow) {
   gui_test::ShowRecorder recorder;
-  Form0::start();
+  gui_test::session().start();
   // Byte for byte the 33 records of an independent copy (UTF-8, one per line), in GBK with CR LF.
   QFile copy(qEnvironmentVariable("MORVANE_SOURCE_DIR") + QStringLiteral("/tests/data/default-countdown.txt"));
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();
@@ -54,16 +55,16 @@ TEST_F(Form0Test, CleanStartCreatesTreeAndDefaultFilesThenOnlyTheMainWindow) {
   EXPECT_EQ(drive.readFile(paths::countdownFile()), gbk::encode(records.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
   EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
   EXPECT_EQ(programWindows(recorder.shown()), QStringList{QStringLiteral("Form1")});
-  ASSERT_NE(Form0::instance(), nullptr);
-  EXPECT_TRUE(Form0::instance()->isHidden());
-  EXPECT_EQ(Form0::instance()->windowTitle(), QStringLiteral("Morvane启动中..."));
+  ASSERT_NE(gui_test::session().startupForm(), nullptr);
+  EXPECT_TRUE(gui_test::session().startupForm()->isHidden());
+  EXPECT_EQ(gui_test::session().startupForm()->windowTitle(), QStringLiteral("Morvane启动中..."));
   EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST_F(Form0Test, OnlyTheMissingDataFileIsWrittenAgain) {
   const QByteArray settings = settingsWith("倒计时工具=0\r\n农牧场数据=0\r\n关于=0\r\n运行版本=6.012\r\n");
   drive.writeFile(paths::settingsFile(), settings);
-  Form0::start();
+  gui_test::session().start();
   EXPECT_EQ(drive.readFile(paths::settingsFile()), settings);
   EXPECT_EQ(drive.readFile(paths::countdownFile()), StartupFiles::defaultCountdownData());
 }
@@ -82,7 +83,7 @@ TEST_F(Form0Test, StartupFlagsOpenTheToolWindowsInOrderBeforeTheMainWindow) {
   for (const Case& c : cases) {
     drive.writeFile(paths::settingsFile(), settingsWith(c.flags));
     gui_test::ShowRecorder recorder;
-    Form0::start();
+    gui_test::session().start();
     EXPECT_EQ(programWindows(recorder.shown()), c.expected) << c.flags;
     gui_test::closeAllWindows();
   }
@@ -92,7 +93,7 @@ TEST_F(Form0Test, OtherVersionIsReplacedByDefaultsAndKeptAsBackup) {
   const QByteArray old = settingsWith("倒计时工具=1\r\n农牧场数据=1\r\n关于=1\r\n运行版本=6.011\r\n");
   drive.writeFile(paths::settingsFile(), old);
   gui_test::ShowRecorder recorder;
-  Form0::start();
+  gui_test::session().start();
   EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
   EXPECT_EQ(drive.readFile(paths::settingsFile() + QStringLiteral(".bak")), old);
   const auto perms = QFileInfo(drive.local(paths::settingsFile() + QStringLiteral(".bak"))).permissions();
@@ -102,21 +103,21 @@ TEST_F(Form0Test, OtherVersionIsReplacedByDefaultsAndKeptAsBackup) {
 
 TEST_F(Form0Test, NonNumericVersionCountsAsOtherVersion) {
   drive.writeFile(paths::settingsFile(), settingsWith("运行版本=abc\r\n"));
-  Form0::start();
+  gui_test::session().start();
   EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
 }
 
 TEST_F(Form0Test, UnwritableDriveGivesOneMessageAndTheProgramRunsOnDefaults) {
   // A plain file where the root folder should be: nothing below it can be created.
   drive.writeFile(paths::root(), "not a folder");
-  Form0::start();
-  ASSERT_NE(Form1::defaultWindow(), nullptr);
-  EXPECT_TRUE(Form1::defaultWindow()->isVisible());
+  gui_test::session().start();
+  ASSERT_NE(gui_test::session().defaultWindow(), nullptr);
+  EXPECT_TRUE(gui_test::session().defaultWindow()->isVisible());
   ASSERT_TRUE(gui_test::waitUntil([&] { return !messages.texts().isEmpty(); }, 5000));
   QCoreApplication::processEvents();
   ASSERT_EQ(messages.texts().size(), 1);
   EXPECT_TRUE(messages.texts().first().contains(drive.local(paths::alarmFolder())));
   EXPECT_TRUE(messages.texts().first().contains(drive.local(paths::settingsFolder()))) << messages.texts().first().toStdString();
   // Defaults in memory: the menu captions come from the default file.
-  EXPECT_EQ(Form1::defaultWindow()->item(QStringLiteral("dl02"))->text(), QStringLiteral("自定义2"));
+  EXPECT_EQ(gui_test::session().defaultWindow()->item(QStringLiteral("dl02"))->text(), QStringLiteral("自定义2"));
 }

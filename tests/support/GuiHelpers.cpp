@@ -17,17 +17,25 @@
 #include <QWebEngineScript>
 #include <QWidget>
 
+#include "app/Session.h"
 #include "platform/MessageBox.h"
 #include "platform/WebBrowser.h"
 #include "startup/Form0.h"
 
 namespace gui_test {
 
+namespace {
+Session* g_session = nullptr;
+}
+
+void setSession(Session* session) { g_session = session; }
+Session& session() { return *g_session; }
+
 void closeAllWindows() {
   for (int round = 0; round < 3; ++round) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) w->close();
-    Form0::unload();
+    gui_test::session().unloadStartupForm();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
   }

@@ -8,9 +8,14 @@ class QPoint;
 class QWidget;
 class QVariant;
 class QString;
+class Session;
 class WebBrowser;
 
 namespace gui_test {
+
+// The run of the program the test process holds (made by the test main).
+Session& session();
+void setSession(Session* session);
 
 // Closes every top-level window and lets deferred deletes run, so the next
 // test starts with no window of the program loaded.

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <unistd.h>
 
-#include "platform/BrowserProfile.h"
+#include "app/Session.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "support/GuiHelpers.h"
 
@@ -44,8 +44,13 @@ int main(int argc, char** argv) {
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   ::testing::InitGoogleTest(&argc, argv);
-  const int status = RUN_ALL_TESTS();
-  gui_test::closeAllWindows();
-  BrowserProfile::shutdown();
+  int status = 0;
+  {
+    Session session;
+    gui_test::setSession(&session);
+    status = RUN_ALL_TESTS();
+    gui_test::closeAllWindows();
+    gui_test::setSession(nullptr);
+  }
   return status;
 }

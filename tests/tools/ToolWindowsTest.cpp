@@ -23,10 +23,12 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+#include "app/Session.h"
 #include "platform/Gbk.h"
 #include "platform/WebBrowser.h"
 #include "startup/AppTitle.h"
 #include "startup/MorvanePaths.h"
+#include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"
 #include "tools/guanyu.h"
@@ -76,7 +78,7 @@ class CountdownWindow : public ::testing::Test {
  protected:
   void SetUp() override { tksjs::setNowForTesting(QDateTime(QDate(2012, 1, 4), QTime(10, 20, 30))); }
   void TearDown() override {
-    closeAndDelete(tksjs::instance());
+    closeAndDelete(gui_test::session().countdownList());
     tksjs::setNowForTesting(QDateTime());
   }
   void writeData(const QString& text) { drive.writeFile(paths::countdownFile(), gbk::encode(text)); }
@@ -85,7 +87,7 @@ class CountdownWindow : public ::testing::Test {
 
 TEST_F(CountdownWindow, ShowsTheDataFileAsCountdowns) {
   writeData(QStringLiteral("2012-01-04/ 四件套 \r\n2012-01-10/a/b\r\n2011-12-03/秘密花园\r\n"));
-  tksjs* w = tksjs::showInstance();
+  tksjs* w = gui_test::session().showCountdownList();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("批量倒计时工具V2.9 - Tovik工作室"));
   EXPECT_EQ(listItems(w->List1), (QStringList{QStringLiteral(" ※  四件套  ※ 在 {今天} 到期★"),
@@ -119,7 +121,7 @@ TEST_F(CountdownWindow, TodayIsTheLocalDateNotTheUtcOne) {
   ASSERT_NE(localToday, utcToday) << zone;
   const QString day = localToday.toString(QStringLiteral("yyyy-MM-dd"));
   writeData(day + QStringLiteral("/X\r\n"));
-  tksjs* w = tksjs::showInstance();
+  tksjs* w = gui_test::session().showCountdownList();
   const QStringList items = listItems(w->List1);
   const QString caption = w->shuaxin->text();
   if (savedTz.isNull()) qunsetenv("TZ");
@@ -131,12 +133,12 @@ TEST_F(CountdownWindow, TodayIsTheLocalDateNotTheUtcOne) {
 
 TEST_F(CountdownWindow, RefreshRereadsTheFileAndShowsTheTime) {
   writeData(QStringLiteral("2012-01-05/A\r\n"));
-  tksjs* w = tksjs::showInstance();
+  tksjs* w = gui_test::session().showCountdownList();
   ASSERT_EQ(listItems(w->List1), QStringList{QStringLiteral("【2012-01-05】距（A）还有1天")});
 
   // Showing the open window again neither makes a second one nor rereads the file.
   writeData(QStringLiteral("2012-01-03/B\r\n2012-01-04/C\r\n"));
-  EXPECT_EQ(tksjs::showInstance(), w);
+  EXPECT_EQ(gui_test::session().showCountdownList(), w);
   EXPECT_EQ(topLevelCount("tksjs"), 1);
   EXPECT_EQ(w->List1->count(), 1);
 
@@ -150,9 +152,9 @@ TEST_F(CountdownWindow, RefreshRereadsTheFileAndShowsTheTime) {
 
   // After a close the next show loads again, with the load's caption.
   closeAndDelete(w);
-  EXPECT_EQ(tksjs::instance(), nullptr);
+  EXPECT_EQ(gui_test::session().countdownList(), nullptr);
   writeData(QStringLiteral("2012-02-04/D\r\n"));
-  tksjs* again = tksjs::showInstance();
+  tksjs* again = gui_test::session().showCountdownList();
   EXPECT_EQ(listItems(again->List1), QStringList{QStringLiteral("【2012-02-04】距（D）还有31天")});
   EXPECT_EQ(again->shuaxin->text(), QStringLiteral("刷新时间：2012-01-04 "));
 }
@@ -165,7 +167,7 @@ TEST_F(CountdownWindow, UnreadableDataFileShowsAnEmptyListAndANote) {
   for (const Case c : {Case{"missing", false}, Case{"a folder", true}}) {
     TempDriveC fresh;
     if (c.asFolder) QDir().mkpath(fresh.local(paths::countdownFile()));
-    tksjs* w = tksjs::showInstance();
+    tksjs* w = gui_test::session().showCountdownList();
     EXPECT_EQ(w->List1->count(), 0) << c.what;
     EXPECT_TRUE(w->note().contains(QStringLiteral("Morvane.tksj"))) << c.what;
     EXPECT_EQ(w->shuaxin->text(), QStringLiteral("刷新时间：2012-01-04 ")) << c.what;
@@ -194,7 +196,7 @@ class PathOverride {
 
 TEST_F(CountdownWindow, EditOpensTheDataFileInTheDesktopEditor) {
   writeData(QStringLiteral("2012-01-05/A\r\n"));
-  tksjs* w = tksjs::showInstance();
+  tksjs* w = gui_test::session().showCountdownList();
 
   // A stand-in for the desktop's opener that writes down what it was asked to open.
   QTemporaryDir bin;
@@ -217,7 +219,7 @@ TEST_F(CountdownWindow, EditOpensTheDataFileInTheDesktopEditor) {
 
 TEST_F(CountdownWindow, EditWithoutAnOpenerShowsOneMessageAndGoesOn) {
   writeData(QStringLiteral("2012-01-05/A\r\n"));
-  tksjs* w = tksjs::showInstance();
+  tksjs* w = gui_test::session().showCountdownList();
   QTemporaryDir emptyBin;
   QString caption;
   QString text;
@@ -240,7 +242,7 @@ TEST_F(CountdownWindow, EditWithoutAnOpenerShowsOneMessageAndGoesOn) {
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(caption, appTitle());
   EXPECT_TRUE(text.contains(QStringLiteral("xdg-open"))) << text.toStdString();
-  EXPECT_EQ(tksjs::instance(), w);
+  EXPECT_EQ(gui_test::session().countdownList(), w);
   EXPECT_EQ(w->List1->count(), 1);
 }
 
@@ -274,7 +276,7 @@ class DataPackWindow : public ::testing::Test {
     testServer().clearRequests();
   }
   void TearDown() override {
-    closeAndDelete(tksjb::instance());
+    closeAndDelete(gui_test::session().farmData());
     testServer().clearRoutes();
   }
   static bool requested(const QString& path) {
@@ -306,7 +308,7 @@ class DataPackWindow : public ::testing::Test {
 };
 
 TEST_F(DataPackWindow, OpensOnTheShopCropChartAndEachCommandShowsItsChart) {
-  tksjb* w = tksjb::showInstance();
+  tksjb* w = gui_test::session().showFarmData();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("农牧场数据包 - Tovik工作室数据中心"));
   EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -354,7 +356,7 @@ TEST_F(DataPackWindow, OpensOnTheShopCropChartAndEachCommandShowsItsChart) {
 }
 
 TEST_F(DataPackWindow, MenusAndShortcutsOfTheWindowOnly) {
-  tksjb* w = tksjb::showInstance();
+  tksjb* w = gui_test::session().showFarmData();
   ASSERT_TRUE(requested(kPaths[0]));
   struct Item {
     QAction* action;
@@ -397,7 +399,7 @@ TEST_F(DataPackWindow, MenusAndShortcutsOfTheWindowOnly) {
   EXPECT_TRUE(requested(kPaths[0]));
 
   // One window: showing it again keeps the chart on display.
-  EXPECT_EQ(tksjb::showInstance(), w);
+  EXPECT_EQ(gui_test::session().showFarmData(), w);
   EXPECT_EQ(topLevelCount("tksjb"), 1);
 }
 
@@ -405,7 +407,7 @@ TEST_F(DataPackWindow, MenusAndShortcutsOfTheWindowOnly) {
 // guanyu and kjj
 
 TEST(AboutWindow, TextsColoursAndOneInstance) {
-  guanyu* w = guanyu::showInstance();
+  guanyu* w = gui_test::session().showAbout();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("关于"));
   EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -431,14 +433,14 @@ TEST(AboutWindow, TextsColoursAndOneInstance) {
   }
   EXPECT_TRUE(w->paragraphs[1]->text().contains(QStringLiteral("F1、F2、F3")));
   screenshotIfAsked(QStringLiteral("guanyu"));
-  EXPECT_EQ(guanyu::showInstance(), w);
+  EXPECT_EQ(gui_test::session().showAbout(), w);
   EXPECT_EQ(topLevelCount("guanyu"), 1);
   closeAndDelete(w);
-  EXPECT_EQ(guanyu::instance(), nullptr);
+  EXPECT_EQ(gui_test::session().about(), nullptr);
 }
 
 TEST(ShortcutHelpWindow, RowsFrameAndOneInstance) {
-  kjj* w = kjj::showInstance();
+  kjj* w = gui_test::session().showShortcutHelp();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("快捷键说明"));
   EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -472,10 +474,10 @@ TEST(ShortcutHelpWindow, RowsFrameAndOneInstance) {
   EXPECT_LE(w->altText->heightForWidth(w->altText->width()), w->altText->height()) << "the Alt paragraph is cut off";
   EXPECT_TRUE(w->Frame1->geometry().contains(w->altText->geometry().translated(w->Frame1->pos())));
   screenshotIfAsked(QStringLiteral("kjj"));
-  EXPECT_EQ(kjj::showInstance(), w);
+  EXPECT_EQ(gui_test::session().showShortcutHelp(), w);
   EXPECT_EQ(topLevelCount("kjj"), 1);
   closeAndDelete(w);
-  EXPECT_EQ(kjj::instance(), nullptr);
+  EXPECT_EQ(gui_test::session().shortcutHelp(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+#include "app/Session.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "mainwindow/Form1.h"
+#include "platform/BrowserProfile.h"
+#include "platform/MessageBox.h"
+#include "settings_dialog/INIsz.h"
+#include "startup/Form0.h"
+#include "tools/ToolWindow.h"
+#include "tools/guanyu.h"
+#include "tools/kjj.h"
+#include "tools/tksjb.h"
+#include "tools/tksjs.h"
+
+Session::Session() { qApp->installEventFilter(this); }
+
+Session::~Session() {
+  qApp->removeEventFilter(this);
+  // Every browser goes before the profile.
+  QList<QPointer<QWidget>> windows;
+  for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+  for (const QPointer<QWidget>& w : windows) delete w.data();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  m_browserProfile.reset();
+}
+
+BrowserProfile& Session::browserProfile() {
+  if (!m_browserProfile) m_browserProfile = std::make_unique<BrowserProfile>();
+  return *m_browserProfile;
+}
+
+// ---------------------------------------------------------------- start-up
+
+Form0* Session::start() {
+  if (m_startupForm) return m_startupForm;
+  m_startupForm = new Form0(*this);
+  m_startupForm->Form_Load();
+  return m_startupForm;
+}
+
+Form0* Session::startupForm() const { return m_startupForm.data(); }
+
+void Session::unloadStartupForm() {
+  if (!m_startupForm) return;
+  Form0* form = m_startupForm.data();
+  m_startupForm.clear();
+  form->deleteLater();
+}
+
+void Session::restart() {
+  // The closed window stops being the default one at once (mainWindowClosing),
+  // so the start below makes a new main window instead of showing the old one.
+  if (Form1* old = m_defaultWindow.data()) old->close();
+  start();
+}
+
+void Session::reportProblems(const QStringList& problems) {
+  const bool scheduled = !m_problemsPending.isEmpty();
+  // A further window (a page's pop-up included) meeting the same unwritable
+  // drive says nothing new.
+  for (const QString& p : problems) {
+    if (m_problemsTold.contains(p)) continue;
+    m_problemsTold << p;
+    m_problemsPending << p;
+  }
+  if (m_problemsPending.isEmpty() || scheduled) return;
+  // Shown once the start has finished, so the main window is already up.
+  QTimer::singleShot(0, this, [this] {
+    const QString text = QStringLiteral("Morvane无法创建或写入以下文件夹或文件，将使用默认设置继续运行：\n") +
+                         m_problemsPending.join(QLatin1Char('\n'));
+    m_problemsPending.clear();
+    msgbox::show(text);
+  });
+}
+
+// ---------------------------------------------------------------- main windows
+
+Form1* Session::makeMainWindow() {
+  auto* window = new Form1(*this);
+  m_mainWindows << window;
+  window->Form_Load();
+  return window;
+}
+
+Form1* Session::showDefaultWindow() {
+  if (!m_defaultWindow) m_defaultWindow = makeMainWindow();
+  m_defaultWindow->show();
+  m_defaultWindow->raise();
+  m_defaultWindow->activateWindow();
+  return m_defaultWindow;
+}
+
+Form1* Session::defaultWindow() const { return m_defaultWindow.data(); }
+
+QList<Form1*> Session::mainWindows() const {
+  QList<Form1*> out;
+  for (const QPointer<Form1>& w : m_mainWindows)
+    if (w) out << w.data();
+  return out;
+}
+
+Form1* Session::openMainWindow() { return makeMainWindow(); }
+
+void Session::mainWindowClosing(Form1* window) {
+  if (m_defaultWindow == window) m_defaultWindow.clear();
+  m_mainWindows.removeAll(QPointer<Form1>(window));
+  m_mainWindows.removeAll(QPointer<Form1>());
+}
+
+// ---------------------------------------------------------------- tool windows
+
+INIsz* Session::showSettings() {
+  return tool_window::showSingle(m_settings, [this] { return new INIsz(*this); });
+}
+tksjs* Session::showCountdownList() {
+  return tool_window::showSingle(m_countdownList, [] { return new tksjs(); });
+}
+tksjb* Session::showFarmData() {
+  return tool_window::showSingle(m_farmData, [this] { return new tksjb(browserProfile()); });
+}
+guanyu* Session::showAbout() {
+  return tool_window::showSingle(m_about, [] { return new guanyu(); });
+}
+kjj* Session::showShortcutHelp() {
+  return tool_window::showSingle(m_shortcutHelp, [] { return new kjj(); });
+}
+
+INIsz* Session::settings() const { return m_settings.data(); }
+tksjs* Session::countdownList() const { return m_countdownList.data(); }
+tksjb* Session::farmData() const { return m_farmData.data(); }
+guanyu* Session::about() const { return m_about.data(); }
+kjj* Session::shortcutHelp() const { return m_shortcutHelp.data(); }
+
+// ---------------------------------------------------------------- events
+
+bool Session::eventFilter(QObject* watched, QEvent* event) {
+  for (const QPointer<Form1>& w : std::as_const(m_mainWindows))
+    if (w && w->applicationEvent(watched, event)) return true;
+  return false;
+}
