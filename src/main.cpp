@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "app/Session.h"
+#include "app/ProgramSession.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/TerminationSignals.h"
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   });
 
   // Its end deletes every window and then the browser profile, before the application goes.
-  Session session;
+  ProgramSession session;
   session.start();
   return app.exec();
 }

@@ -9,7 +9,7 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
-#include "app/Session.h"
+#include "app/ProgramSession.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
 #include "startup/MorvanePaths.h"
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir driveC;
   qputenv("MORVANE_DRIVE_C", driveC.path().toLocal8Bit());
-  Session session;
+  ProgramSession session;
   g_session = &session;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

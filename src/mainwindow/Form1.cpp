@@ -216,7 +216,7 @@ void Form1::buildControls() {
 }
 
 void Form1::buildMenus() {
-  MainMenus::Built built = MainMenus::build(menuBar(), this);
+  const MainMenus<Form1>::Built built = MainMenus<Form1>::build(menuBar(), this);
   m_items = built.items;
   m_popups = built.popups;
   for (QAction* action : std::as_const(m_items))

@@ -20,6 +20,7 @@ class WebBrowser;
 class TrayIcon;
 class AutoKeyAid;
 class AlarmController;
+template <class Window>
 class MainMenus;
 class Session;
 class SoundPlayer;
@@ -145,7 +146,7 @@ class Form1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend class MainMenus;  // stores the items and menus it makes in the members below
+  friend class MainMenus<Form1>;  // stores the items and menus it makes in the members below
   // A control of the proportional layout and its designed geometry in twips.
   struct LaidOutControl {
     QWidget* widget;

@@ -1,40 +1,147 @@
 #pragma once
 
+#include <QAction>
 #include <QHash>
 #include <QKeySequence>
 #include <QList>
+#include <QMenu>
+#include <QMenuBar>
 #include <QString>
 
-class QAction;
-class QMenu;
-class QMenuBar;
-class Form1;
-
 // The main window's menu tree as data: names, captions, shortcut keys,
-// handlers and order of the menu bar and the two pop-up menus.
+// handlers and order of the menu bar and the two pop-up menus. A template
+// over the window class, so the menus know its handlers without this file
+// depending on the window's own.
+template <class Window>
 class MainMenus {
  public:
-  using Handler = void (Form1::*)();
-  using ItemMember = QAction* Form1::*;
-  using MenuMember = QMenu* Form1::*;
+  using Handler = void (Window::*)();
+  using ItemMember = QAction* Window::*;
+  using MenuMember = QMenu* Window::*;
   struct Entry {
     QString name;
     QString caption;  // "-" is a separator
     int key = 0;      // Qt::Key, 0 when none
     Handler handler = nullptr;  // what the item does; null for separators, submenus and inert items
     QList<Entry> children;
-    ItemMember itemMember = nullptr;  // the owner's member that gets the item, for items it changes later
-    MenuMember menuMember = nullptr;  // the owner's member that gets a pop-up menu
+    ItemMember itemMember = nullptr;  // the window's member that gets the item, for items it changes later
+    MenuMember menuMember = nullptr;  // the window's member that gets a pop-up menu
   };
-
-  static const QList<Entry>& menuBar();
-  static const QList<Entry>& popups();  // "yj" and "Mnu_Menu"
 
   struct Built {
     QHash<QString, QAction*> items;  // every named item, separators included
     QHash<QString, QMenu*> popups;   // the two pop-up menus by name
   };
+
+  static const QList<Entry>& menuBar() {
+    static const QList<Entry> table = {
+        menu("zh", "帐号登录(&D)",
+             {item("dl01", "001号", &Window::dl01_Click, Qt::Key_F1, &Window::dl01), item("dl02", "002号", &Window::dl02_Click, Qt::Key_F2, &Window::dl02),
+              item("dl03", "003号", &Window::dl03_Click, Qt::Key_F3, &Window::dl03),
+              separator("a"), item("dlzh", "登录帐号设置(&D)", &Window::dlzh_Click), separator("g"), item("dly", "一键登录页(&L)", &Window::dly_Click, Qt::Key_F7),
+              item("ncdl", "农场登录页(&N)", &Window::ncdl_Click, Qt::Key_F8), item("kjdl", "空间登录页(&K)", &Window::kjdl_Click, Qt::Key_Delete),
+              menu("qtdly", "其他登录页(&Q)",
+                   {item("qqmuchang", "QQ牧  场(&M)", &Window::qqmuchang_Click), item("qqhuateng", "QQ花  藤(&H)", &Window::qqhuateng_Click), item("qqrzc", "QQ忍者村(&Z)", &Window::qqrzc_Click)})}),
+        item("shuaxin", "刷新网页(&F5)", &Window::shuaxin_Click),
+        menu("GNshezhi", "功能设置(&S)",
+             {item("qidong", "启动设置(&Q)", &Window::qidong_Click), item("gongju", "工具设置(&G)", &Window::gongju_Click), item("dlzhsz", "登录帐号设置(&D)", &Window::dlzhsz_Click),
+              item("VIPshezhi", "VIP设置(&V)", &Window::VIPshezhi_Click)}),
+        menu("gj", "Tovik工具包(&G)",
+             {item("djs", "装扮倒计时(&D)", &Window::djs_Click, Qt::Key_F4), item("nmcsj", "农牧场数据(&J)", &Window::nmcsj_Click, Qt::Key_F6), separator("d"),
+              item("zhenduan", "QQ空间小诊所(&Z)", &Window::zhenduan_Click), separator("c"), item("qq", "运行QQ", &Window::qq_Click, Qt::Key_F12)}),
+        menu("ck", "窗口(&C)", {item("zdh", "最大化(&D)", &Window::zdh_Click), item("zxh", "最小化(&X)", &Window::zxh_Click), separator("b"), item("end", "退出(&T)", &Window::end_Click)}),
+        menu("bz", "帮助(&H)",
+             {menu("sm", "快捷(&S)", {item("kjjsm", " 快 捷 键 说 明 (&K)", &Window::kjjsm_Click), item("kscd", "添加到开始菜单(&C)", nullptr)}),
+              item("gy", "关于(&G)", &Window::gy_Click)}),
+        item("zdgjkg", "关闭自动工具", &Window::zdgjkg_Click, 0, &Window::zdgjkg),
+    };
+    return table;
+  }
+
+  // "yj" and "Mnu_Menu".
+  static const QList<Entry>& popups() {
+    static const QList<Entry> table = {
+        menu("yj", "右键",
+             {item("bht", "后 退", &Window::bht_Click), item("bqj", "前 进", &Window::bqj_Click), item("bsx", "刷 新", &Window::bsx_Click), separator("ba"), item("bqqkj", "QQ空间", &Window::bqqkj_Click),
+              item("bqqnc", "QQ农场", &Window::bqqnc_Click), item("bqqmc", "QQ牧场", &Window::bqqmc_Click)},
+             &Window::yj),
+        menu("Mnu_Menu", "托盘",
+             {item("aDRAVO", "官网(&X)", &Window::aDRAVO_Click), separator("ab"),
+              menu("agongj", "工具(&G)",
+                   {item("adjs", "装扮倒计时(&D)", &Window::adjs_Click), item("ancsj", "农牧场数据(&S)", &Window::ancsj_Click), separator("a0a"),
+                    item("ayxqq", "运行QQ(&Y)", &Window::ayxqq_Click)}),
+              item("ashezhi", "设置(&S)", &Window::ashezhi_Click), item("aguany", "关于(&Y)", &Window::aguany_Click), separator("a0"), item("aEND", "退出(&E)", &Window::aEND_Click)},
+             &Window::Mnu_Menu),
+    };
+    return table;
+  }
+
   // Creates the menu bar entries and the pop-up menus (parented to `owner`),
   // each item triggering its handler on `owner` and stored in its member.
-  static Built build(QMenuBar* bar, Form1* owner);
+  static Built build(QMenuBar* bar, Window* owner) {
+    Built built;
+    for (const Entry& e : popups()) {
+      QMenu* pop = new QMenu(e.caption, owner);
+      pop->setObjectName(e.name);
+      fill(pop, e.children, built, owner);
+      if (e.menuMember) owner->*e.menuMember = pop;
+      built.popups.insert(e.name, pop);
+    }
+    for (const Entry& e : menuBar()) {
+      if (e.children.isEmpty()) {
+        QAction* action = bar->addAction(e.caption);
+        action->setObjectName(e.name);
+        wire(action, e, built, owner);
+        continue;
+      }
+      QMenu* sub = new QMenu(e.caption, owner);
+      sub->setObjectName(e.name);
+      fill(sub, e.children, built, owner);
+      QAction* action = bar->addMenu(sub);
+      action->setObjectName(e.name);
+      built.items.insert(e.name, action);
+    }
+    return built;
+  }
+
+ private:
+  static Entry item(const char* name, const char* caption, Handler handler, int key = 0, ItemMember member = nullptr) {
+    return Entry{QString::fromUtf8(name), QString::fromUtf8(caption), key, handler, {}, member, nullptr};
+  }
+  static Entry separator(const char* name) { return Entry{QString::fromUtf8(name), QStringLiteral("-"), 0, nullptr, {}}; }
+  static Entry menu(const char* name, const char* caption, QList<Entry> children, MenuMember member = nullptr) {
+    return Entry{QString::fromUtf8(name), QString::fromUtf8(caption), 0, nullptr, std::move(children), nullptr, member};
+  }
+
+  // Connects the item to its handler, stores it in its member and lists it.
+  static void wire(QAction* action, const Entry& e, Built& built, Window* owner) {
+    if (e.handler) {
+      const Handler handler = e.handler;
+      QObject::connect(action, &QAction::triggered, owner, [owner, handler] { (owner->*handler)(); });
+    }
+    if (e.itemMember) owner->*e.itemMember = action;
+    built.items.insert(e.name, action);
+  }
+
+  static void fill(QMenu* target, const QList<Entry>& entries, Built& built, Window* owner) {
+    for (const Entry& e : entries) {
+      QAction* action = nullptr;
+      if (!e.children.isEmpty()) {
+        QMenu* sub = new QMenu(e.caption, owner);
+        sub->setObjectName(e.name);
+        fill(sub, e.children, built, owner);
+        action = target->addMenu(sub);
+      } else if (e.caption == QLatin1String("-")) {
+        action = target->addSeparator();
+      } else {
+        action = target->addAction(e.caption);
+        if (e.key != 0) {
+          action->setShortcut(QKeySequence(e.key));
+          action->setShortcutContext(Qt::WindowShortcut);
+        }
+      }
+      action->setObjectName(e.name);
+      wire(action, e, built, owner);
+    }
+  }
 };

@@ -2,19 +2,28 @@
 
 #include <QString>
 #include <QWebEnginePage>
+#include <functional>
 
 class BrowserProfile;
-class WebBrowser;
 
-// The page behind a WebBrowser: decides what a new-window request becomes,
-// keeps the page silent, and reports frame completions to its browser.
+// The page behind a WebBrowser: hands a new-window request to its handler,
+// keeps the page silent when asked, and reports document completions.
 class BrowserPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  BrowserPage(BrowserProfile& profile, WebBrowser* owner);
+  BrowserPage(BrowserProfile& profile, QObject* parent);
 
-  // Console prefix with which the frame script reports a completed frame.
-  static QString frameCompleteToken();
+  // No dialogs of any kind from the page (scripts, certificates, permissions, files).
+  void setSilent(bool silent) { m_silent = silent; }
+  bool silent() const { return m_silent; }
+
+  // Returns the page that continues a new-window request, or null to drop it.
+  using NewWindowHandler = std::function<QWebEnginePage*()>;
+  void setNewWindowHandler(NewWindowHandler handler) { m_newWindowHandler = std::move(handler); }
+
+ signals:
+  // A document completed: the top document and every frame, frames first.
+  void documentComplete(const QString& url);
 
  protected:
   QWebEnginePage* createWindow(WebWindowType type) override;
@@ -27,8 +36,9 @@ class BrowserPage : public QWebEnginePage {
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles, const QStringList& acceptedMimeTypes) override;
 
  private:
-  BrowserProfile& profile_;
-  WebBrowser* owner_;
-  int loadSerial_ = 0;
-  bool topReported_ = false;
+  BrowserProfile& m_profile;
+  bool m_silent = false;
+  NewWindowHandler m_newWindowHandler;
+  int m_loadSerial = 0;
+  bool m_topReported = false;
 };

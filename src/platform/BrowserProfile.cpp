@@ -12,7 +12,6 @@
 #include <QWebEngineSettings>
 #include <filesystem>
 
-#include "platform/BrowserPage.h"
 #include "platform/FlashPlayerFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/PlayerSchemeHandler.h"
@@ -38,7 +37,7 @@ QWebEngineScript frameCompleteScript() {
   script.setRunsOnSubFrames(true);
   script.setWorldId(QWebEngineScript::ApplicationWorld);
   script.setSourceCode(QStringLiteral("(function(){ console.debug(%1 + (window.top === window ? 'top ' : 'frame ') + location.href); })();")
-                           .arg(QStringLiteral("'") + BrowserPage::frameCompleteToken() + QStringLiteral("'")));
+                           .arg(QStringLiteral("'") + BrowserProfile::frameCompleteToken() + QStringLiteral("'")));
   return script;
 }
 
@@ -114,6 +113,13 @@ void BrowserProfile::installScripts() {
     player.setSourceCode(FlashPlayerFiles::missingPlayerProbe(missingPlayerToken()));
   }
   profile_->scripts()->insert(player);
+}
+
+QString BrowserProfile::frameCompleteToken() {
+  // Random per run, so a page cannot fake a completion by logging the same text.
+  static const QString token =
+      QStringLiteral("morvane-frame-complete-%1 ").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+  return token;
 }
 
 QString BrowserProfile::missingPlayerToken() {

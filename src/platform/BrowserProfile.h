@@ -33,6 +33,8 @@ class BrowserProfile {
   bool playerUsable() const { return playerUsable_; }
   QString playerFolder() const { return playerFolder_; }
   QString playerError() const { return playerError_; }
+  // Console prefix with which the frame script reports a completed document.
+  static QString frameCompleteToken();
   // Console prefix of the probe that finds Flash content when the player is missing.
   static QString missingPlayerToken();
   // Tells the user once per process that the player's files are missing.

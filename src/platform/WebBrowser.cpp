@@ -8,7 +8,6 @@
 #include "platform/BrowserPage.h"
 #include "platform/BrowserProfile.h"
 
-
 namespace {
 QList<WebBrowser*>& allBrowsers() {
   static QList<WebBrowser*> browsers;
@@ -27,43 +26,63 @@ bool WebBrowser::allAudioMuted() { return g_allMuted; }
 WebBrowser::WebBrowser(BrowserProfile& profile, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  view_ = new QWebEngineView(this);
-  page_ = new BrowserPage(profile, this);
-  view_->setPage(page_);
-  layout->addWidget(view_);
-  page_->setAudioMuted(g_allMuted);
+  m_view = new QWebEngineView(this);
+  m_page = new BrowserPage(profile, this);
+  connect(m_page, &QWebEnginePage::linkHovered, this, &WebBrowser::StatusTextChange);
+  connect(m_page, &QWebEnginePage::loadStarted, this, &WebBrowser::DownloadBegin);
+  connect(m_page, &BrowserPage::documentComplete, this, &WebBrowser::DocumentComplete);
+  connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
+    bool cancel = false;
+    emit WindowClosing(false, &cancel);
+    if (!cancel) window()->close();
+  });
+  m_view->setPage(m_page);
+  layout->addWidget(m_view);
+  m_page->setAudioMuted(g_allMuted);
   allBrowsers() << this;
 }
 
 WebBrowser::~WebBrowser() {
   allBrowsers().removeAll(this);
   // The page must go before the view that shows it.
-  view_->setPage(nullptr);
-  delete page_;
+  m_view->setPage(nullptr);
+  delete m_page;
 }
 
-QWebEnginePage* WebBrowser::page() const { return page_; }
+QWebEnginePage* WebBrowser::page() const { return m_page; }
 
-void WebBrowser::Navigate(const QString& url) { view_->setUrl(QUrl(url)); }
+void WebBrowser::Navigate(const QString& url) { m_view->setUrl(QUrl(url)); }
 
 bool WebBrowser::GoBack() {
-  if (!page_->history()->canGoBack()) return false;
-  page_->history()->back();
+  if (!m_page->history()->canGoBack()) return false;
+  m_page->history()->back();
   return true;
 }
 
 bool WebBrowser::GoForward() {
-  if (!page_->history()->canGoForward()) return false;
-  page_->history()->forward();
+  if (!m_page->history()->canGoForward()) return false;
+  m_page->history()->forward();
   return true;
 }
 
-void WebBrowser::Refresh() { page_->triggerAction(QWebEnginePage::Reload); }
+void WebBrowser::Refresh() { m_page->triggerAction(QWebEnginePage::Reload); }
 
-void WebBrowser::setSilent(bool silent) { silent_ = silent; }
+void WebBrowser::setSilent(bool silent) { m_page->setSilent(silent); }
+bool WebBrowser::Silent() const { return m_page->silent(); }
 
-QUrl WebBrowser::currentUrl() const { return page_->url(); }
+void WebBrowser::setNewWindowHandler(NewWindowHandler handler) {
+  if (!handler) {
+    m_page->setNewWindowHandler(nullptr);
+    return;
+  }
+  m_page->setNewWindowHandler([handler = std::move(handler)]() -> QWebEnginePage* {
+    WebBrowser* target = handler();
+    return target ? target->page() : nullptr;
+  });
+}
+
+QUrl WebBrowser::currentUrl() const { return m_page->url(); }
 
 void WebBrowser::runScript(const QString& script, const std::function<void(const QVariant&)>& done) {
-  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, done);
+  m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, done);
 }

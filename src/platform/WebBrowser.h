@@ -30,20 +30,20 @@ class WebBrowser : public QWidget {
 
   // No dialogs of any kind from the page (scripts, certificates, permissions).
   void setSilent(bool silent);
-  bool Silent() const { return silent_; }
+  bool Silent() const;
   // A browser that may receive a page's new-window request.
-  void setRegisterAsBrowser(bool value) { registerAsBrowser_ = value; }
-  bool RegisterAsBrowser() const { return registerAsBrowser_; }
+  void setRegisterAsBrowser(bool value) { m_registerAsBrowser = value; }
+  bool RegisterAsBrowser() const { return m_registerAsBrowser; }
 
   QUrl currentUrl() const;
-  QWebEngineView* view() const { return view_; }
+  QWebEngineView* view() const { return m_view; }
   QWebEnginePage* page() const;
 
   // Decides what a page's request for a new window becomes: the handler
   // returns the browser that continues it, or null to drop it. Without a
   // handler every such request is dropped.
   using NewWindowHandler = std::function<WebBrowser*()>;
-  void setNewWindowHandler(NewWindowHandler handler) { newWindowHandler_ = std::move(handler); }
+  void setNewWindowHandler(NewWindowHandler handler);
 
   // Runs `script` in an isolated world of the top document and hands the result back.
   void runScript(const QString& script, const std::function<void(const QVariant&)>& done);
@@ -61,10 +61,7 @@ class WebBrowser : public QWidget {
   void WindowClosing(bool isChildWindow, bool* cancel);
 
  private:
-  friend class BrowserPage;
-  QWebEngineView* view_ = nullptr;
-  BrowserPage* page_ = nullptr;
-  bool silent_ = false;
-  bool registerAsBrowser_ = false;
-  NewWindowHandler newWindowHandler_;
+  QWebEngineView* m_view = nullptr;
+  BrowserPage* m_page = nullptr;
+  bool m_registerAsBrowser = false;
 };

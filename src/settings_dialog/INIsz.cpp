@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include "app/Session.h"
-#include "mainwindow/Form1.h"
 #include "platform/MessageBox.h"
 #include "settings_dialog/PeriodKeyFilter.h"
 #include "settings_dialog/SettingsSavePlan.h"
@@ -209,10 +208,6 @@ void INIsz::buildControls() {
 QWidget* INIsz::control(const QString& name) const { return findChild<QWidget*>(name); }
 QAction* INIsz::item(const QString& name) const { return findChild<QAction*>(name); }
 
-Form1* INIsz::mainWindow() {
-  if (Form1* w = m_session.defaultWindow()) return w;
-  return m_session.showDefaultWindow();
-}
 
 void INIsz::Form_Load() {
   tool_window::makeTopmost(this);
@@ -260,8 +255,8 @@ void INIsz::Check7_Click() { setSlotOpen(1, m_slotCheck[0]->isChecked()); }
 void INIsz::Check8_Click() { setSlotOpen(2, m_slotCheck[1]->isChecked()); }
 void INIsz::Check9_Click() { setSlotOpen(3, m_slotCheck[2]->isChecked()); }
 
-void INIsz::Check10_Click() { mainWindow()->setAlarmControlsVisible(Check10->isChecked()); }
-void INIsz::Check6_Click() { mainWindow()->setAutoToolsShown(Check6->isChecked()); }
+void INIsz::Check10_Click() { emit alarmToolSwitched(Check10->isChecked()); }
+void INIsz::Check6_Click() { emit autoToolsSwitched(Check6->isChecked()); }
 
 void INIsz::Text4_KeyPress(int& KeyAscii) {
   if (!PeriodKeyFilter::accepts(static_cast<char16_t>(KeyAscii))) KeyAscii = 0;

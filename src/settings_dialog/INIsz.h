@@ -12,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
-class Form1;
 class Session;
 
 // The settings dialog: four pages switched by its menu bar, editing
@@ -57,13 +56,16 @@ class INIsz : public QWidget {
   void Command1_Click();
   void Command2_Click();
 
+ signals:
+  // The live switches: the main window shows or hides its alarm controls and its aid boxes at once.
+  void alarmToolSwitched(bool shown);
+  void autoToolsSwitched(bool shown);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildControls();
-  // The main window the live switches act on, made first when missing.
-  Form1* mainWindow();
   void setSlotOpen(int slot, bool open);
   bool save();
   void restart();

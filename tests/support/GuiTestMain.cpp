@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <unistd.h>
 
-#include "app/Session.h"
+#include "app/ProgramSession.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "support/GuiHelpers.h"
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   int status = 0;
   {
-    Session session;
+    ProgramSession session;
     gui_test::setSession(&session);
     status = RUN_ALL_TESTS();
     gui_test::closeAllWindows();

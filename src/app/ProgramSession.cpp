@@ -1,4 +1,4 @@
-#include "app/Session.h"
+#include "app/ProgramSession.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -15,9 +15,9 @@
 #include "tools/tksjb.h"
 #include "tools/tksjs.h"
 
-Session::Session() { qApp->installEventFilter(this); }
+ProgramSession::ProgramSession() { qApp->installEventFilter(this); }
 
-Session::~Session() {
+ProgramSession::~ProgramSession() {
   qApp->removeEventFilter(this);
   // Every browser goes before the profile.
   QList<QPointer<QWidget>> windows;
@@ -27,37 +27,37 @@ Session::~Session() {
   m_browserProfile.reset();
 }
 
-BrowserProfile& Session::browserProfile() {
+BrowserProfile& ProgramSession::browserProfile() {
   if (!m_browserProfile) m_browserProfile = std::make_unique<BrowserProfile>();
   return *m_browserProfile;
 }
 
 // ---------------------------------------------------------------- start-up
 
-Form0* Session::start() {
+Form0* ProgramSession::start() {
   if (m_startupForm) return m_startupForm;
   m_startupForm = new Form0(*this);
   m_startupForm->Form_Load();
   return m_startupForm;
 }
 
-Form0* Session::startupForm() const { return m_startupForm.data(); }
+Form0* ProgramSession::startupForm() const { return m_startupForm.data(); }
 
-void Session::unloadStartupForm() {
+void ProgramSession::unloadStartupForm() {
   if (!m_startupForm) return;
   Form0* form = m_startupForm.data();
   m_startupForm.clear();
   form->deleteLater();
 }
 
-void Session::restart() {
+void ProgramSession::restart() {
   // The closed window stops being the default one at once (mainWindowClosing),
   // so the start below makes a new main window instead of showing the old one.
   if (Form1* old = m_defaultWindow.data()) old->close();
   start();
 }
 
-void Session::reportProblems(const QStringList& problems) {
+void ProgramSession::reportProblems(const QStringList& problems) {
   const bool scheduled = !m_problemsPending.isEmpty();
   // A further window (a page's pop-up included) meeting the same unwritable
   // drive says nothing new.
@@ -78,14 +78,14 @@ void Session::reportProblems(const QStringList& problems) {
 
 // ---------------------------------------------------------------- main windows
 
-Form1* Session::makeMainWindow() {
+Form1* ProgramSession::makeMainWindow() {
   auto* window = new Form1(*this);
   m_mainWindows << window;
   window->Form_Load();
   return window;
 }
 
-Form1* Session::showDefaultWindow() {
+Form1* ProgramSession::showDefaultWindow() {
   if (!m_defaultWindow) m_defaultWindow = makeMainWindow();
   m_defaultWindow->show();
   m_defaultWindow->raise();
@@ -93,18 +93,18 @@ Form1* Session::showDefaultWindow() {
   return m_defaultWindow;
 }
 
-Form1* Session::defaultWindow() const { return m_defaultWindow.data(); }
+Form1* ProgramSession::defaultWindow() const { return m_defaultWindow.data(); }
 
-QList<Form1*> Session::mainWindows() const {
+QList<Form1*> ProgramSession::mainWindows() const {
   QList<Form1*> out;
   for (const QPointer<Form1>& w : m_mainWindows)
     if (w) out << w.data();
   return out;
 }
 
-Form1* Session::openMainWindow() { return makeMainWindow(); }
+Form1* ProgramSession::openMainWindow() { return makeMainWindow(); }
 
-void Session::mainWindowClosing(Form1* window) {
+void ProgramSession::mainWindowClosing(Form1* window) {
   if (m_defaultWindow == window) m_defaultWindow.clear();
   m_mainWindows.removeAll(QPointer<Form1>(window));
   m_mainWindows.removeAll(QPointer<Form1>());
@@ -112,31 +112,39 @@ void Session::mainWindowClosing(Form1* window) {
 
 // ---------------------------------------------------------------- tool windows
 
-INIsz* Session::showSettings() {
-  return tool_window::showSingle(m_settings, [this] { return new INIsz(*this); });
+INIsz* ProgramSession::showSettings() {
+  return tool_window::showSingle(m_settings, [this] {
+    auto* dialog = new INIsz(*this);
+    // The live switches act on the default main window, made first when there
+    // is none; an existing one is not brought forward (the dialog keeps the focus).
+    auto mainWindow = [this] { return m_defaultWindow ? m_defaultWindow.data() : showDefaultWindow(); };
+    connect(dialog, &INIsz::alarmToolSwitched, this, [mainWindow](bool shown) { mainWindow()->setAlarmControlsVisible(shown); });
+    connect(dialog, &INIsz::autoToolsSwitched, this, [mainWindow](bool shown) { mainWindow()->setAutoToolsShown(shown); });
+    return dialog;
+  });
 }
-tksjs* Session::showCountdownList() {
+tksjs* ProgramSession::showCountdownList() {
   return tool_window::showSingle(m_countdownList, [] { return new tksjs(); });
 }
-tksjb* Session::showFarmData() {
+tksjb* ProgramSession::showFarmData() {
   return tool_window::showSingle(m_farmData, [this] { return new tksjb(browserProfile()); });
 }
-guanyu* Session::showAbout() {
+guanyu* ProgramSession::showAbout() {
   return tool_window::showSingle(m_about, [] { return new guanyu(); });
 }
-kjj* Session::showShortcutHelp() {
+kjj* ProgramSession::showShortcutHelp() {
   return tool_window::showSingle(m_shortcutHelp, [] { return new kjj(); });
 }
 
-INIsz* Session::settings() const { return m_settings.data(); }
-tksjs* Session::countdownList() const { return m_countdownList.data(); }
-tksjb* Session::farmData() const { return m_farmData.data(); }
-guanyu* Session::about() const { return m_about.data(); }
-kjj* Session::shortcutHelp() const { return m_shortcutHelp.data(); }
+INIsz* ProgramSession::settings() const { return m_settings.data(); }
+tksjs* ProgramSession::countdownList() const { return m_countdownList.data(); }
+tksjb* ProgramSession::farmData() const { return m_farmData.data(); }
+guanyu* ProgramSession::about() const { return m_about.data(); }
+kjj* ProgramSession::shortcutHelp() const { return m_shortcutHelp.data(); }
 
 // ---------------------------------------------------------------- events
 
-bool Session::eventFilter(QObject* watched, QEvent* event) {
+bool ProgramSession::eventFilter(QObject* watched, QEvent* event) {
   for (const QPointer<Form1>& w : std::as_const(m_mainWindows))
     if (w && w->applicationEvent(watched, event)) return true;
   return false;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+#include "app/Session.h"
+
+// The program's session: owns what the interface names. Its event filter is
+// the only one on the whole application; it hands each event to the main
+// windows. Destroying it deletes every window first, then the browser
+// profile, so cookies and caches reach the disk.
+class ProgramSession final : public QObject, public Session {
+  Q_OBJECT
+ public:
+  ProgramSession();
+  ~ProgramSession() override;
+  ProgramSession(const ProgramSession&) = delete;
+  ProgramSession& operator=(const ProgramSession&) = delete;
+
+  BrowserProfile& browserProfile() override;
+  Form0* start() override;
+  Form0* startupForm() const override;
+  void unloadStartupForm() override;
+  void restart() override;
+  void reportProblems(const QStringList& problems) override;
+  Form1* showDefaultWindow() override;
+  Form1* defaultWindow() const override;
+  QList<Form1*> mainWindows() const override;
+  Form1* openMainWindow() override;
+  void mainWindowClosing(Form1* window) override;
+  INIsz* showSettings() override;
+  tksjs* showCountdownList() override;
+  tksjb* showFarmData() override;
+  guanyu* showAbout() override;
+  kjj* showShortcutHelp() override;
+  INIsz* settings() const override;
+  tksjs* countdownList() const override;
+  tksjb* farmData() const override;
+  guanyu* about() const override;
+  kjj* shortcutHelp() const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Form1* makeMainWindow();
+
+  std::unique_ptr<BrowserProfile> m_browserProfile;
+  QPointer<Form0> m_startupForm;
+  QPointer<Form1> m_defaultWindow;
+  QList<QPointer<Form1>> m_mainWindows;
+  QPointer<INIsz> m_settings;
+  QPointer<tksjs> m_countdownList;
+  QPointer<tksjb> m_farmData;
+  QPointer<guanyu> m_about;
+  QPointer<kjj> m_shortcutHelp;
+  QStringList m_problemsPending;
+  QStringList m_problemsTold;
+};
