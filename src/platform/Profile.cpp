@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <iconv.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
 
 // The profile functions work on wide characters internally: the file is
 // decoded (GBK, or UTF-8 / UTF-16 when it starts with a byte-order mark),
@@ -27,94 +27,8 @@ using TextView = std::u16string_view;
 
 enum class Encoding { Gbk, Utf8, Utf16Le, Utf16Be };
 
-bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool isTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
-
-// A lead byte without a valid trail byte becomes '?', and the next byte stands
-// on its own (so a cut character never swallows a line end).
-void appendGbkUnits(std::string_view bytes, Text& out) {
-  // Written through a pointer: files of tens of megabytes pass through here.
-  const size_t base = out.size();
-  out.resize(base + bytes.size());
-  Unit* dst = out.data() + base;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    const unsigned char b = *p++;
-    if (!isLead(b)) {
-      *dst++ = b;
-    } else if (p < end && isTrail(*p)) {
-      *dst++ = static_cast<Unit>((b << 8) | *p++);
-    } else {
-      *dst++ = u'?';
-    }
-  }
-  out.resize(static_cast<size_t>(dst - out.data()));
-}
-
-void appendGbkBytes(Unit u, std::string& out) {
-  if (u > 0xFF) out.push_back(static_cast<char>(u >> 8));
-  out.push_back(static_cast<char>(u & 0xFF));
-}
-
-// GBK <-> UTF-16, needed only for files with a byte-order mark. Built once from
-// the system converter; the user-defined areas map to the private use area and
-// 0xFF to U+F8F5, as code page 936 does.
-struct GbkTable {
-  std::vector<Unit> toUnicode = std::vector<Unit>(0x10000, 0);    // indexed by GBK unit
-  std::vector<Unit> fromUnicode = std::vector<Unit>(0x10000, 0);  // indexed by UTF-16 unit
-};
-
-GbkTable buildTable() {
-  GbkTable t;
-  iconv_t cd = iconv_open("UTF-16LE", "CP936");
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-16LE", "GBK");
-  auto convert = [&](const char* bytes, size_t n) -> Unit {
-    if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
-    char in[2] = {bytes[0], n > 1 ? bytes[1] : '\0'};
-    char outBuf[8];
-    char* ip = in;
-    char* op = outBuf;
-    size_t inLeft = n;
-    size_t outLeft = sizeof outBuf;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &inLeft, &op, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
-        sizeof outBuf - outLeft != 2)
-      return 0;
-    return static_cast<Unit>(static_cast<unsigned char>(outBuf[0]) | (static_cast<unsigned char>(outBuf[1]) << 8));
-  };
-  for (unsigned u = 0; u < 0x80; ++u) t.toUnicode[u] = static_cast<Unit>(u);
-  const char euro = static_cast<char>(0x80);
-  t.toUnicode[0x80] = convert(&euro, 1) ? convert(&euro, 1) : u'\u20AC';
-  t.toUnicode[0xFF] = u'\uF8F5';
-  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-      if (!isTrail(static_cast<unsigned char>(trail))) continue;
-      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      Unit u = convert(pair, 2);
-      if (!u) {
-        if (lead >= 0xAA && lead <= 0xAF && trail >= 0xA1)
-          u = static_cast<Unit>(0xE000 + (lead - 0xAA) * 94 + (trail - 0xA1));
-        else if (lead >= 0xF8 && trail >= 0xA1)
-          u = static_cast<Unit>(0xE234 + (lead - 0xF8) * 94 + (trail - 0xA1));
-        else if (lead >= 0xA1 && lead <= 0xA7 && trail <= 0xA0)
-          u = static_cast<Unit>(0xE4C6 + (lead - 0xA1) * 96 + (trail < 0x80 ? trail - 0x40 : trail - 0x41));
-      }
-      t.toUnicode[(lead << 8) | trail] = u;
-    }
-  }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  for (unsigned g = 0x10000; g-- > 0;) {  // downwards, so the lowest GBK code wins
-    const Unit u = t.toUnicode[g];
-    if (u) t.fromUnicode[u] = static_cast<Unit>(g);
-  }
-  return t;
-}
-
-const GbkTable& gbkTable() {
-  static const GbkTable table = buildTable();
-  return table;
-}
+using text_codec::appendGbkBytes;
+using text_codec::appendGbkUnits;
 
 // Letter case, as the case-insensitive comparison of names sees it: ASCII plus
 // the cased letters GBK holds (full-width Latin, Greek, Cyrillic, Roman numerals).
@@ -174,10 +88,9 @@ class Codec {
     Text units;
     appendGbkUnits(gbk, units);
     if (enc_ == Encoding::Gbk) return units;
-    const auto& table = gbkTable();
     for (Unit& u : units) {
-      const Unit w = table.toUnicode[u];
-      u = w ? w : u'\uFFFD';
+      const Unit w = text_codec::cp936ToUtf16(u);
+      u = w ? w : text_codec::kReplacement;
     }
     return units;
   }
@@ -189,7 +102,7 @@ class Codec {
       out.push_back(static_cast<char>(u));
       return;
     }
-    const Unit g = gbkTable().fromUnicode[u];
+    const Unit g = text_codec::utf16ToCp936(u);
     if (g)
       appendGbkBytes(g, out);
     else
@@ -226,69 +139,6 @@ bool folderExists(const std::filesystem::path& file) {
   const std::filesystem::path parent = file.parent_path();
   struct stat st {};
   return ::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-void decodeUtf8(std::string_view s, Text& out) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int extra = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC2 && b <= 0xDF ? 1 : -1;
-    char32_t cp = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0F : b & 0x1F;
-    bool ok = extra > 0 && s.size() - i > static_cast<size_t>(extra);
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-               (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
-      ok = false;
-    if (!ok) {
-      out.push_back(u'\uFFFD');
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<Unit>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<Unit>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<Unit>(cp));
-    }
-    i += static_cast<size_t>(extra) + 1;
-  }
-}
-
-void appendUtf8(TextView t, std::string& out) {
-  for (size_t i = 0; i < t.size(); ++i) {
-    char32_t cp = t[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
 }
 
 FileText loadFile(const std::filesystem::path& file) {
@@ -329,7 +179,7 @@ FileText loadFile(const std::filesystem::path& file) {
   auto starts = [&](std::string_view bom) { return bytes.size() >= bom.size() && bytes.compare(0, bom.size(), bom) == 0; };
   if (starts("\xEF\xBB\xBF")) {
     f.encoding = Encoding::Utf8;
-    decodeUtf8(std::string_view(bytes).substr(3), f.decoded);
+    text_codec::appendUtf8AsUtf16(std::string_view(bytes).substr(3), f.decoded);
   } else if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
     const bool little = bytes[0] == '\xFF';
     f.encoding = little ? Encoding::Utf16Le : Encoding::Utf16Be;
@@ -652,7 +502,7 @@ std::string serialize(const std::vector<Section>& sections, Encoding enc) {
       break;
     case Encoding::Utf8:
       out = "\xEF\xBB\xBF";
-      appendUtf8(text, out);
+      text_codec::appendUtf16AsUtf8(text, out);
       break;
     case Encoding::Utf16Le:
     case Encoding::Utf16Be:
