@@ -248,4 +248,22 @@ void appendUtf16AsUtf8(std::u16string_view t, std::string& out) {
   }
 }
 
+void appendUtf16FromBytes(std::string_view bytes, bool bigEndian, std::u16string& out) {
+  out.reserve(out.size() + bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    out.push_back(static_cast<char16_t>(bigEndian ? ((a << 8) | b) : (a | (b << 8))));
+  }
+}
+
+void appendUtf16AsBytes(std::u16string_view t, bool bigEndian, std::string& out) {
+  out.reserve(out.size() + t.size() * 2);
+  for (char16_t u : t) {
+    const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    out.push_back(bigEndian ? hi : lo);
+    out.push_back(bigEndian ? lo : hi);
+  }
+}
+
 }  // namespace text_codec

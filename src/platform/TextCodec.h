@@ -66,4 +66,12 @@ void appendUtf8(char32_t cp, std::string& out);
 // UTF-16 units as UTF-8; a surrogate without its partner becomes U+FFFD.
 void appendUtf16AsUtf8(std::u16string_view t, std::string& out);
 
+// ---------------------------------------------------------------- UTF-16 bytes
+
+// UTF-16 bytes as units; an odd last byte is dropped.
+void appendUtf16FromBytes(std::string_view bytes, bool bigEndian, std::u16string& out);
+
+// Units as UTF-16 bytes.
+void appendUtf16AsBytes(std::u16string_view t, bool bigEndian, std::string& out);
+
 }  // namespace text_codec
