@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileStamp.h"
 
 namespace profile {
 namespace {
@@ -66,31 +68,30 @@ ProfileText toText(FileBytes f) {
   return f.status == OpenStatus::Failed ? ProfileText::unreadable() : ProfileText(std::move(f.bytes));
 }
 
-// The settings are read key by key; parsing a large file once per key made
-// a start take seconds. The last file read is kept while it is unchanged on
-// disk: every write replaces the file (new inode and time), which drops it.
+// The settings are read key by key; parsing a large file once per key made a
+// start take seconds. So the text of the last file read is kept (per thread)
+// and used again while the file is unchanged on disk: the same path and an
+// equal FileStamp (device, inode, size, mtime, ctime to the nanosecond).
+// A text is kept only when its read began after the file had settled (50 ms
+// after its ctime, 2 s on a file system with whole-second stamps): a change
+// within the same timestamp tick as the one before leaves the stamp equal,
+// so a file read sooner is read again at every call until it has settled.
 std::shared_ptr<const ProfileText> loadTextCached(const std::filesystem::path& file) {
   struct Cached {
     std::string path;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = -1;
-    struct timespec mtime {};
-    struct timespec ctime {};
+    FileStamp stamp;
     std::shared_ptr<const ProfileText> text;
   };
   thread_local Cached cache;
-  struct stat st {};
-  const bool regular = ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (regular && cache.text && cache.path == file.string() && cache.dev == st.st_dev && cache.ino == st.st_ino &&
-      cache.size == st.st_size && cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-      cache.ctime.tv_sec == st.st_ctim.tv_sec && cache.ctime.tv_nsec == st.st_ctim.tv_nsec)
-    return cache.text;
+  struct timespec readStart {};
+  ::clock_gettime(CLOCK_REALTIME, &readStart);
+  const std::optional<FileStamp> stamp = FileStamp::of(file);
+  if (stamp && cache.text && cache.path == file.string() && cache.stamp == *stamp) return cache.text;
   FileBytes f = loadFile(file);
-  const bool keep = regular && f.status == OpenStatus::Ok;
+  const bool keep = stamp && f.status == OpenStatus::Ok && stamp->settledAt(readStart);
   auto text = std::make_shared<const ProfileText>(toText(std::move(f)));
   if (keep)
-    cache = Cached{file.string(), st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, text};
+    cache = Cached{file.string(), *stamp, text};
   else
     cache = Cached{};
   return text;
