@@ -71,14 +71,14 @@ std::string cutAtNul(std::string_view s) {
 // How the text of one file is turned into units and back.
 class Codec {
  public:
-  explicit Codec(Encoding enc = Encoding::Gbk) : enc_(enc) {}
-  Encoding encoding() const { return enc_; }
+  explicit Codec(Encoding enc = Encoding::Gbk) : m_encoding(enc) {}
+  Encoding encoding() const { return m_encoding; }
 
   // A GBK argument in this file's units.
   Text fromArgument(std::string_view gbk) const {
     Text units;
     appendGbkUnits(gbk, units);
-    if (enc_ == Encoding::Gbk) return units;
+    if (m_encoding == Encoding::Gbk) return units;
     for (Unit& u : units) {
       const Unit w = text_codec::cp936ToUtf16(u);
       u = w ? w : text_codec::kReplacement;
@@ -88,7 +88,7 @@ class Codec {
 
   // One unit as GBK bytes of a result.
   void appendResultBytes(Unit u, std::string& out) const {
-    if (enc_ == Encoding::Gbk) return appendGbkBytes(u, out);
+    if (m_encoding == Encoding::Gbk) return appendGbkBytes(u, out);
     if (u < 0x80) {
       out.push_back(static_cast<char>(u));
       return;
@@ -104,14 +104,14 @@ class Codec {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
       if (a[i] == b[i]) continue;
-      if (enc_ == Encoding::Gbk ? foldGbk(a[i]) != foldGbk(b[i]) : foldUnicode(a[i]) != foldUnicode(b[i]))
+      if (m_encoding == Encoding::Gbk ? foldGbk(a[i]) != foldGbk(b[i]) : foldUnicode(a[i]) != foldUnicode(b[i]))
         return false;
     }
     return true;
   }
 
  private:
-  Encoding enc_;
+  Encoding m_encoding;
 };
 
 // The text as the parser sees it.
