@@ -1,225 +1,25 @@
 #include "platform/Profile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <iconv.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileStamp.h"
 
-// The profile functions work on wide characters internally: the file is
-// decoded (GBK, or UTF-8 / UTF-16 when it starts with a byte-order mark),
-// parsed, and results are encoded back to GBK. Here a "unit" plays the part of
-// the wide character. In a GBK file a unit is one GBK character (a single byte,
-// or lead byte << 8 | trail byte), so GBK bytes need no table at all; in a
-// file with a byte-order mark a unit is a UTF-16 code unit.
 namespace profile {
 namespace {
 
-using Unit = char16_t;
-using Text = std::u16string;
-using TextView = std::u16string_view;
-
-enum class Encoding { Gbk, Utf8, Utf16Le, Utf16Be };
-
-bool isLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool isTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
-
-// A lead byte without a valid trail byte becomes '?', and the next byte stands
-// on its own (so a cut character never swallows a line end).
-void appendGbkUnits(std::string_view bytes, Text& out) {
-  // Written through a pointer: files of tens of megabytes pass through here.
-  const size_t base = out.size();
-  out.resize(base + bytes.size());
-  Unit* dst = out.data() + base;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    const unsigned char b = *p++;
-    if (!isLead(b)) {
-      *dst++ = b;
-    } else if (p < end && isTrail(*p)) {
-      *dst++ = static_cast<Unit>((b << 8) | *p++);
-    } else {
-      *dst++ = u'?';
-    }
-  }
-  out.resize(static_cast<size_t>(dst - out.data()));
-}
-
-void appendGbkBytes(Unit u, std::string& out) {
-  if (u > 0xFF) out.push_back(static_cast<char>(u >> 8));
-  out.push_back(static_cast<char>(u & 0xFF));
-}
-
-// GBK <-> UTF-16, needed only for files with a byte-order mark. Built once from
-// the system converter; the user-defined areas map to the private use area and
-// 0xFF to U+F8F5, as code page 936 does.
-struct GbkTable {
-  std::vector<Unit> toUnicode = std::vector<Unit>(0x10000, 0);    // indexed by GBK unit
-  std::vector<Unit> fromUnicode = std::vector<Unit>(0x10000, 0);  // indexed by UTF-16 unit
-};
-
-GbkTable buildTable() {
-  GbkTable t;
-  iconv_t cd = iconv_open("UTF-16LE", "CP936");
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-16LE", "GBK");
-  auto convert = [&](const char* bytes, size_t n) -> Unit {
-    if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
-    char in[2] = {bytes[0], n > 1 ? bytes[1] : '\0'};
-    char outBuf[8];
-    char* ip = in;
-    char* op = outBuf;
-    size_t inLeft = n;
-    size_t outLeft = sizeof outBuf;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &inLeft, &op, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
-        sizeof outBuf - outLeft != 2)
-      return 0;
-    return static_cast<Unit>(static_cast<unsigned char>(outBuf[0]) | (static_cast<unsigned char>(outBuf[1]) << 8));
-  };
-  for (unsigned u = 0; u < 0x80; ++u) t.toUnicode[u] = static_cast<Unit>(u);
-  const char euro = static_cast<char>(0x80);
-  t.toUnicode[0x80] = convert(&euro, 1) ? convert(&euro, 1) : u'\u20AC';
-  t.toUnicode[0xFF] = u'\uF8F5';
-  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-      if (!isTrail(static_cast<unsigned char>(trail))) continue;
-      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      Unit u = convert(pair, 2);
-      if (!u) {
-        if (lead >= 0xAA && lead <= 0xAF && trail >= 0xA1)
-          u = static_cast<Unit>(0xE000 + (lead - 0xAA) * 94 + (trail - 0xA1));
-        else if (lead >= 0xF8 && trail >= 0xA1)
-          u = static_cast<Unit>(0xE234 + (lead - 0xF8) * 94 + (trail - 0xA1));
-        else if (lead >= 0xA1 && lead <= 0xA7 && trail <= 0xA0)
-          u = static_cast<Unit>(0xE4C6 + (lead - 0xA1) * 96 + (trail < 0x80 ? trail - 0x40 : trail - 0x41));
-      }
-      t.toUnicode[(lead << 8) | trail] = u;
-    }
-  }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  for (unsigned g = 0x10000; g-- > 0;) {  // downwards, so the lowest GBK code wins
-    const Unit u = t.toUnicode[g];
-    if (u) t.fromUnicode[u] = static_cast<Unit>(g);
-  }
-  return t;
-}
-
-const GbkTable& gbkTable() {
-  static const GbkTable table = buildTable();
-  return table;
-}
-
-// Letter case, as the case-insensitive comparison of names sees it: ASCII plus
-// the cased letters GBK holds (full-width Latin, Greek, Cyrillic, Roman numerals).
-Unit foldGbk(Unit u) {
-  if (u >= 'a' && u <= 'z') return static_cast<Unit>(u - 0x20);
-  if (u >= 0xA3E1 && u <= 0xA3FA) return static_cast<Unit>(u - 0x20);
-  if (u >= 0xA6C1 && u <= 0xA6D8) return static_cast<Unit>(u - 0x20);
-  if (u >= 0xA7D1 && u <= 0xA7F1) return static_cast<Unit>(u - 0x30);
-  if (u >= 0xA2A1 && u <= 0xA2AA) return static_cast<Unit>(u + 0x50);
-  return u;
-}
-
-Unit foldUnicode(Unit u) {
-  if (u >= 'a' && u <= 'z') return static_cast<Unit>(u - 0x20);
-  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<Unit>(u - 0x20);
-  if (u >= 0x3B1 && u <= 0x3C9 && u != 0x3C2) return static_cast<Unit>(u - 0x20);
-  if (u >= 0x430 && u <= 0x44F) return static_cast<Unit>(u - 0x20);
-  if (u >= 0x450 && u <= 0x45F) return static_cast<Unit>(u - 0x50);
-  if (u >= 0x2170 && u <= 0x217F) return static_cast<Unit>(u - 0x10);
-  if (u >= 0xFF41 && u <= 0xFF5A) return static_cast<Unit>(u - 0x20);
-  return u;
-}
-
-// Blanks as the profile functions strip them: ASCII white space and Ctrl-Z
-// (an old end-of-file mark). The ideographic space is kept.
-bool isBlank(Unit u) { return (u >= 0x09 && u <= 0x0D) || u == 0x1A || u == 0x20; }
-
-TextView trimLeft(TextView t) {
-  while (!t.empty() && isBlank(t.front())) t.remove_prefix(1);
-  return t;
-}
-TextView trimRight(TextView t) {
-  while (!t.empty() && isBlank(t.back())) t.remove_suffix(1);
-  return t;
-}
-TextView trim(TextView t) { return trimRight(trimLeft(t)); }
-
-// Names and values are C strings once parsed: a NUL ends them.
-TextView cutAtNul(TextView t) {
-  const size_t n = t.find(u'\0');
-  return n == TextView::npos ? t : t.substr(0, n);
-}
-
-std::string cutAtNul(std::string_view s) {
-  const size_t n = s.find('\0');
-  return std::string(n == std::string_view::npos ? s : s.substr(0, n));
-}
-
-// How the text of one file is turned into units and back.
-class Codec {
- public:
-  explicit Codec(Encoding enc = Encoding::Gbk) : enc_(enc) {}
-  Encoding encoding() const { return enc_; }
-
-  // A GBK argument in this file's units.
-  Text fromArgument(std::string_view gbk) const {
-    Text units;
-    appendGbkUnits(gbk, units);
-    if (enc_ == Encoding::Gbk) return units;
-    const auto& table = gbkTable();
-    for (Unit& u : units) {
-      const Unit w = table.toUnicode[u];
-      u = w ? w : u'\uFFFD';
-    }
-    return units;
-  }
-
-  // One unit as GBK bytes of a result.
-  void appendResultBytes(Unit u, std::string& out) const {
-    if (enc_ == Encoding::Gbk) return appendGbkBytes(u, out);
-    if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
-      return;
-    }
-    const Unit g = gbkTable().fromUnicode[u];
-    if (g)
-      appendGbkBytes(g, out);
-    else
-      out.push_back('?');
-  }
-
-  bool sameName(TextView a, TextView b) const {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (a[i] == b[i]) continue;
-      if (enc_ == Encoding::Gbk ? foldGbk(a[i]) != foldGbk(b[i]) : foldUnicode(a[i]) != foldUnicode(b[i]))
-        return false;
-    }
-    return true;
-  }
-
- private:
-  Encoding enc_;
-};
-
-// ---------------------------------------------------------------- the file
-
 enum class OpenStatus { Ok, Missing, Failed };
 
-struct FileText {
+struct FileBytes {
   OpenStatus status = OpenStatus::Missing;
   int error = 0;
-  Encoding encoding = Encoding::Gbk;
-  std::string raw;  // the bytes after the byte-order mark (GBK files)
-  Text decoded;     // the whole text (files with a byte-order mark)
+  std::string bytes;
 };
 
 bool folderExists(const std::filesystem::path& file) {
@@ -228,71 +28,8 @@ bool folderExists(const std::filesystem::path& file) {
   return ::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void decodeUtf8(std::string_view s, Text& out) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int extra = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xC2 && b <= 0xDF ? 1 : -1;
-    char32_t cp = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0F : b & 0x1F;
-    bool ok = extra > 0 && s.size() - i > static_cast<size_t>(extra);
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-               (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
-      ok = false;
-    if (!ok) {
-      out.push_back(u'\uFFFD');
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<Unit>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<Unit>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<Unit>(cp));
-    }
-    i += static_cast<size_t>(extra) + 1;
-  }
-}
-
-void appendUtf8(TextView t, std::string& out) {
-  for (size_t i = 0; i < t.size(); ++i) {
-    char32_t cp = t[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-}
-
-FileText loadFile(const std::filesystem::path& file) {
-  FileText f;
+FileBytes loadFile(const std::filesystem::path& file) {
+  FileBytes f;
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     f.error = errno;
@@ -308,8 +45,7 @@ FileText loadFile(const std::filesystem::path& file) {
     f.status = OpenStatus::Failed;
     return f;
   }
-  std::string bytes;
-  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (st.st_size > 0) f.bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -321,351 +57,44 @@ FileText loadFile(const std::filesystem::path& file) {
       return f;
     }
     if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
+    f.bytes.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
   f.status = OpenStatus::Ok;
-
-  auto starts = [&](std::string_view bom) { return bytes.size() >= bom.size() && bytes.compare(0, bom.size(), bom) == 0; };
-  if (starts("\xEF\xBB\xBF")) {
-    f.encoding = Encoding::Utf8;
-    decodeUtf8(std::string_view(bytes).substr(3), f.decoded);
-  } else if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
-    const bool little = bytes[0] == '\xFF';
-    f.encoding = little ? Encoding::Utf16Le : Encoding::Utf16Be;
-    f.decoded.reserve(bytes.size() / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const auto a = static_cast<unsigned char>(bytes[i]);
-      const auto b = static_cast<unsigned char>(bytes[i + 1]);
-      f.decoded.push_back(static_cast<Unit>(little ? (a | (b << 8)) : ((a << 8) | b)));
-    }
-  } else {
-    f.encoding = Encoding::Gbk;
-    f.raw = std::move(bytes);
-  }
   return f;
 }
 
-// The settings are read key by key; parsing a large file once per key made
-// a start take seconds. The last file read is kept while it is unchanged on
-// disk: every write replaces the file (new inode and time), which drops it.
-std::shared_ptr<const FileText> loadFileCached(const std::filesystem::path& file) {
+ProfileText toText(FileBytes f) {
+  return f.status == OpenStatus::Failed ? ProfileText::unreadable() : ProfileText(std::move(f.bytes));
+}
+
+// The settings are read key by key; parsing a large file once per key made a
+// start take seconds. So the text of the last file read is kept (per thread)
+// and used again while the file is unchanged on disk: the same path and an
+// equal FileStamp (device, inode, size, mtime, ctime to the nanosecond).
+// A text is kept only when its read began after the file had settled (50 ms
+// after its ctime, 2 s on a file system with whole-second stamps): a change
+// within the same timestamp tick as the one before leaves the stamp equal,
+// so a file read sooner is read again at every call until it has settled.
+std::shared_ptr<const ProfileText> loadTextCached(const std::filesystem::path& file) {
   struct Cached {
     std::string path;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = -1;
-    struct timespec mtime {};
-    struct timespec ctime {};
-    std::shared_ptr<const FileText> text;
+    FileStamp stamp;
+    std::shared_ptr<const ProfileText> text;
   };
   thread_local Cached cache;
-  struct stat st {};
-  const bool regular = ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (regular && cache.text && cache.path == file.string() && cache.dev == st.st_dev && cache.ino == st.st_ino &&
-      cache.size == st.st_size && cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-      cache.ctime.tv_sec == st.st_ctim.tv_sec && cache.ctime.tv_nsec == st.st_ctim.tv_nsec)
-    return cache.text;
-  auto text = std::make_shared<const FileText>(loadFile(file));
-  if (regular && text->status == OpenStatus::Ok)
-    cache = Cached{file.string(), st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, text};
+  struct timespec readStart {};
+  ::clock_gettime(CLOCK_REALTIME, &readStart);
+  const std::optional<FileStamp> stamp = FileStamp::of(file);
+  if (stamp && cache.text && cache.path == file.string() && cache.stamp == *stamp) return cache.text;
+  FileBytes f = loadFile(file);
+  const bool keep = stamp && f.status == OpenStatus::Ok && stamp->settledAt(readStart);
+  auto text = std::make_shared<const ProfileText>(toText(std::move(f)));
+  if (keep)
+    cache = Cached{file.string(), *stamp, text};
   else
     cache = Cached{};
   return text;
-}
-
-// ---------------------------------------------------------------- parsing
-
-struct Entry {
-  bool isSection = false;
-  TextView name;
-  bool hasValue = false;  // a line without '=' is a key without value
-  TextView value;
-};
-
-// Classifies one line (without its line end); false for a blank line.
-bool parseLine(TextView line, Entry& e) {
-  line = trim(line);
-  if (line.empty()) return false;
-  if (line.front() == u'[') {
-    const size_t close = line.rfind(u']');
-    if (close != TextView::npos && close > 0) {
-      e.isSection = true;
-      // Cut at the NUL, then trim again: the name must read back the same once written without the NUL.
-      e.name = trimRight(cutAtNul(trim(line.substr(1, close - 1))));
-      e.hasValue = false;
-      e.value = {};
-      return true;
-    }
-  }
-  e.isSection = false;
-  const size_t eq = line.find(u'=');
-  if (eq == TextView::npos) {
-    e.name = trimRight(cutAtNul(line));
-    e.hasValue = false;
-    e.value = {};
-  } else {
-    e.name = trimRight(cutAtNul(trimRight(line.substr(0, eq))));
-    e.hasValue = true;
-    e.value = trimRight(cutAtNul(trimLeft(line.substr(eq + 1))));
-  }
-  return true;
-}
-
-// Calls fn(const Entry&) for every section header and key line in file order
-// until fn returns false. Lines end at any run of CR and LF.
-// `keysWanted` is read before each line: while it is false only section
-// headers can matter, so other lines of a GBK file are passed over without
-// being decoded (a large file is scanned once per key read).
-template <class Fn>
-void forEachEntry(const FileText& f, Fn&& fn, const bool& keysWanted) {
-  Entry e;
-  auto isEnd = [](auto c) { return c == '\r' || c == '\n'; };
-  if (f.encoding == Encoding::Gbk) {
-    const std::string_view s = f.raw;
-    Text line;
-    size_t i = 0;
-    while (i < s.size()) {
-      size_t end = i;
-      while (end < s.size() && !isEnd(s[end])) ++end;
-      if (!keysWanted) {
-        // Blanks are single ASCII bytes, so a '[' after them cannot be the
-        // second byte of a GBK pair.
-        size_t k = i;
-        while (k < end && isBlank(static_cast<unsigned char>(s[k]))) ++k;
-        if (k == end || s[k] != '[') {
-          while (end < s.size() && isEnd(s[end])) ++end;
-          i = end;
-          continue;
-        }
-      }
-      line.clear();
-      appendGbkUnits(s.substr(i, end - i), line);
-      while (end < s.size() && isEnd(s[end])) ++end;
-      i = end;
-      if (parseLine(line, e) && !fn(static_cast<const Entry&>(e))) return;
-    }
-  } else {
-    const TextView s = f.decoded;
-    size_t i = 0;
-    while (i < s.size()) {
-      size_t end = i;
-      while (end < s.size() && !isEnd(s[end])) ++end;
-      const TextView line = s.substr(i, end - i);
-      while (end < s.size() && isEnd(s[end])) ++end;
-      i = end;
-      if (parseLine(line, e) && !fn(static_cast<const Entry&>(e))) return;
-    }
-  }
-}
-
-template <class Fn>
-void forEachEntry(const FileText& f, Fn&& fn) {
-  static const bool always = true;
-  forEachEntry(f, std::forward<Fn>(fn), always);
-}
-
-// ---------------------------------------------------------------- reading
-
-// The three text arguments as C strings; `text` is the default of a read and
-// the value of a write.
-struct Args {
-  std::optional<std::string> section, key, text;
-};
-
-Args toArgs(OptText section, OptText key, OptText text) {
-  Args a;
-  if (section) a.section = cutAtNul(*section);
-  if (key) a.key = cutAtNul(*key);
-  if (text) a.text = cutAtNul(*text);
-  return a;
-}
-
-// Copies a value or default into a buffer of `len` units, dropping one pair
-// of matching quotes around it. The closing quote is removed only when the
-// whole value fitted, and then the last copied unit goes instead.
-Text copyEntry(TextView v, std::uint64_t len, bool stripQuotes) {
-  Unit quote = 0;
-  if (stripQuotes && v.size() >= 2 && (v.front() == u'\'' || v.front() == u'"') && v.back() == v.front()) {
-    quote = v.front();
-    v.remove_prefix(1);
-  }
-  Text out(v.substr(0, static_cast<size_t>(std::min<std::uint64_t>(v.size(), len - 1))));
-  if (quote && len >= v.size() && !out.empty()) out.pop_back();
-  return out;
-}
-
-// The value of `key` in the first section named `section` (both trimmed).
-std::optional<Text> findValue(const FileText& f, const Codec& codec, TextView section, TextView key) {
-  section = trim(section);
-  key = trim(key);
-  bool inMatch = codec.sameName(TextView(), section);  // lines before any header
-  bool matchedOnce = inMatch;
-  std::optional<Text> result;
-  forEachEntry(
-      f,
-      [&](const Entry& e) {
-        if (e.isSection) {
-          if (matchedOnce) return false;  // only the first matching section counts
-          inMatch = matchedOnce = codec.sameName(e.name, section);
-          return true;
-        }
-        if (inMatch && codec.sameName(e.name, key)) {
-          if (e.hasValue) result = Text(e.value);
-          return false;
-        }
-        return true;
-      },
-      inMatch);
-  return result;
-}
-
-// The key list of the first section named exactly `section`, laid out as in a
-// buffer of `len` units: each name with a NUL; a name that does not fit is cut
-// and the list ends. Returns the count; `out` holds at least that many units.
-std::uint64_t listKeys(const FileText& f, const Codec& codec, TextView section, std::uint64_t len, Text& out) {
-  bool inMatch = codec.sameName(TextView(), section);
-  bool matchedOnce = inMatch;
-  const std::uint64_t oldLen = len;
-  auto take = [&](const Entry& e) {
-    if (len <= 2) return false;
-    if (e.name.empty() && !e.hasValue) return true;
-    if (!e.name.empty() && e.name.front() == u';') return true;  // comment
-    if (!e.hasValue) return true;
-    const TextView name = e.name.substr(0, static_cast<size_t>(std::min<std::uint64_t>(e.name.size(), len - 2)));
-    out.append(name);
-    out.push_back(u'\0');
-    len -= name.size() + 1;
-    return len >= 2;
-  };
-  forEachEntry(f, [&](const Entry& e) {
-    if (e.isSection) {
-      if (matchedOnce) return false;
-      inMatch = matchedOnce = codec.sameName(e.name, section);
-      return true;
-    }
-    return inMatch ? take(e) : true;
-  });
-  if (len <= 1) return oldLen >= 2 ? oldLen - 2 : 0;
-  return oldLen - len;
-}
-
-// All section names (not the unnamed part before the first header), each with
-// a NUL, for a buffer of `len` units; a name that does not fit ends the list.
-std::uint64_t listSections(const FileText& f, std::uint64_t len, Text& out) {
-  if (len <= 1) return 0;
-  std::uint64_t bufLen = len - 1;
-  bool cut = false;
-  forEachEntry(f, [&](const Entry& e) {
-    if (!e.isSection || e.name.empty()) return true;
-    const std::uint64_t tmpLen = e.name.size() + 1;
-    if (tmpLen >= bufLen) {
-      out.append(e.name.substr(0, static_cast<size_t>(bufLen - 1)));
-      out.push_back(u'\0');
-      cut = true;
-      return false;
-    }
-    out.append(e.name);
-    out.push_back(u'\0');
-    bufLen -= tmpLen;
-    return true;
-  });
-  return cut ? len - 2 : out.size();
-}
-
-// The units of a result as GBK bytes that fit `limit`; a character that does
-// not fit whole is left out (never half of it).
-std::string toResultBytes(const Codec& codec, TextView units, std::uint64_t limit) {
-  std::string out;
-  std::string one;
-  for (Unit u : units) {
-    one.clear();
-    codec.appendResultBytes(u, one);
-    if (out.size() + one.size() > limit) break;
-    out += one;
-  }
-  return out;
-}
-
-// ---------------------------------------------------------------- writing
-
-struct KeyLine {
-  Text name;
-  bool hasValue = false;
-  Text value;
-};
-
-struct Section {
-  Text name;
-  std::vector<KeyLine> keys;
-};
-
-std::vector<Section> loadModel(const FileText& f) {
-  std::vector<Section> sections(1);  // the unnamed part before the first header
-  forEachEntry(f, [&](const Entry& e) {
-    if (e.isSection)
-      sections.push_back(Section{Text(e.name), {}});
-    else
-      sections.back().keys.push_back(KeyLine{Text(e.name), e.hasValue, Text(e.value)});
-    return true;
-  });
-  return sections;
-}
-
-// The file as the profile functions write it: "[name]" headers (none for the
-// unnamed part), "name=value" or a bare name per key, CR LF after each line,
-// no blank lines, in the encoding the file had.
-std::string serialize(const std::vector<Section>& sections, Encoding enc) {
-  std::string out;
-  Text text;  // files with a byte-order mark are built as units first
-  auto put = [&](TextView t) {
-    if (enc == Encoding::Gbk) {
-      const size_t base = out.size();
-      out.resize(base + t.size() * 2);
-      char* dst = out.data() + base;
-      for (Unit u : t) {
-        if (u > 0xFF) *dst++ = static_cast<char>(u >> 8);
-        *dst++ = static_cast<char>(u & 0xFF);
-      }
-      out.resize(static_cast<size_t>(dst - out.data()));
-    } else {
-      text.append(t);
-    }
-  };
-  for (const Section& s : sections) {
-    if (!s.name.empty()) {
-      put(u"[");
-      put(s.name);
-      put(u"]\r\n");
-    }
-    for (const KeyLine& k : s.keys) {
-      put(k.name);
-      if (k.hasValue) {
-        put(u"=");
-        put(k.value);
-      }
-      put(u"\r\n");
-    }
-  }
-  switch (enc) {
-    case Encoding::Gbk:
-      break;
-    case Encoding::Utf8:
-      out = "\xEF\xBB\xBF";
-      appendUtf8(text, out);
-      break;
-    case Encoding::Utf16Le:
-    case Encoding::Utf16Be:
-      out = enc == Encoding::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
-      out.reserve(2 + text.size() * 2);
-      for (Unit u : text) {
-        const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
-        out.push_back(enc == Encoding::Utf16Le ? lo : hi);
-        out.push_back(enc == Encoding::Utf16Le ? hi : lo);
-      }
-      break;
-  }
-  return out;
 }
 
 bool fail(std::string* error, const std::filesystem::path& file, const std::string& why) {
@@ -675,48 +104,9 @@ bool fail(std::string* error, const std::filesystem::path& file, const std::stri
 
 }  // namespace
 
-GetResult get(OptText sectionArg, OptText keyArg, OptText defArg, std::uint32_t size,
-              const std::filesystem::path& file) {
-  GetResult result;
-  if (size == 0) return result;
-  const Args args = toArgs(sectionArg, keyArg, defArg);
-  const std::shared_ptr<const FileText> loaded = loadFileCached(file);
-  const FileText& f = *loaded;
-  const Codec codec(f.status == OpenStatus::Ok ? f.encoding : Encoding::Gbk);
-
-  // The default loses its trailing spaces (only ' '), never its first character.
-  std::optional<Text> def;
-  if (args.text) {
-    def = codec.fromArgument(*args.text);
-    size_t end = def->size();
-    while (end > 1 && (*def)[end - 1] == u' ') --end;
-    def->resize(end);
-  }
-  const TextView defOrEmpty = def ? TextView(*def) : TextView();
-
-  Text units;
-  std::uint64_t count = 0;
-  if (f.status == OpenStatus::Failed) {
-    // The file cannot be opened: the default as it is, quotes and all.
-    if (def) units = Text(defOrEmpty.substr(0, std::min<size_t>(defOrEmpty.size(), size - 1)));
-    count = units.size();
-  } else if (!args.section) {
-    count = listSections(f, size, units);
-  } else if (args.key) {
-    const std::optional<Text> value = findValue(f, codec, codec.fromArgument(*args.section), codec.fromArgument(*args.key));
-    units = copyEntry(value ? TextView(*value) : defOrEmpty, size, true);
-    count = units.size();
-  } else {
-    count = listKeys(f, codec, codec.fromArgument(*args.section), size, units);
-    if (units.empty() || units.front() == u'\0') {
-      units = copyEntry(defOrEmpty, size, true);
-      count = units.size();
-    }
-  }
-  count = std::min<std::uint64_t>(count, units.size());
-  result.bytes = toResultBytes(codec, TextView(units).substr(0, static_cast<size_t>(count)), size - 1);
-  result.ret = static_cast<std::uint32_t>(result.bytes.size());
-  return result;
+GetResult get(OptText section, OptText key, OptText def, std::uint32_t size, const std::filesystem::path& file) {
+  if (size == 0) return {};
+  return loadTextCached(file)->get(section, key, def, size);
 }
 
 std::uint32_t getNoBuffer(OptText, OptText, OptText, std::uint32_t, const std::filesystem::path&) {
@@ -725,81 +115,20 @@ std::uint32_t getNoBuffer(OptText, OptText, OptText, std::uint32_t, const std::f
   return 0;
 }
 
-bool put(OptText sectionArg, OptText keyArg, OptText valueArg, const std::filesystem::path& file,
-         std::string* error) {
-  if (!sectionArg) return fail(error, file, "no section given");
-  const Args args = toArgs(sectionArg, keyArg, valueArg);
-  // Windows writes a line break as it is, which would add keys or sections
-  // to the file; such a write is refused instead.
-  for (const auto& part : {args.section, args.key, args.text})
-    if (part && part->find_first_of("\r\n") != std::string_view::npos)
-      return fail(error, file, "a name or value holds a line break");
-
+bool put(OptText section, OptText key, OptText value, const std::filesystem::path& file, std::string* error) {
+  if (const auto why = ProfileText::refusal(section, key, value)) return fail(error, file, *why);
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return fail(error, file, std::strerror(EISDIR));
     // No write bit: read-only, as a Windows read-only file, even for root.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(error, file, std::strerror(EACCES));
   }
-  const FileText f = loadFile(file);
+  FileBytes f = loadFile(file);
   if (f.status == OpenStatus::Failed)
     return fail(error, file, f.error == ENOENT ? "the folder does not exist" : std::strerror(f.error));
-
-  const Codec codec(f.encoding);
-  std::vector<Section> sections = loadModel(f);
-  const Text sectionName = codec.fromArgument(*args.section);
-  bool changed = false;
-
-  if (!args.key) {
-    // Delete the first section of that exact name.
-    for (auto it = sections.begin(); it != sections.end(); ++it) {
-      if (codec.sameName(it->name, sectionName)) {
-        sections.erase(it);
-        changed = true;
-        break;
-      }
-    }
-  } else if (!args.text) {
-    // Delete the first key of that exact name, in any section of that name.
-    const Text keyName = codec.fromArgument(*args.key);
-    for (Section& s : sections) {
-      if (!codec.sameName(s.name, sectionName)) continue;
-      auto it = std::find_if(s.keys.begin(), s.keys.end(), [&](const KeyLine& k) { return codec.sameName(k.name, keyName); });
-      if (it != s.keys.end()) {
-        s.keys.erase(it);
-        changed = true;
-        break;
-      }
-    }
-  } else {
-    const TextView wantSection = trim(sectionName);
-    const Text keyText = codec.fromArgument(*args.key);
-    const TextView wantKey = trim(keyText);
-    const Text valueText = codec.fromArgument(*args.text);
-    const TextView value = trimLeft(valueText);
-
-    auto sec = std::find_if(sections.begin(), sections.end(), [&](const Section& s) { return codec.sameName(s.name, wantSection); });
-    KeyLine* target = nullptr;
-    if (sec == sections.end()) {
-      // A new section keeps the trailing blanks of the name given.
-      sections.push_back(Section{Text(trimLeft(sectionName)), {}});
-      sec = sections.end() - 1;
-    } else {
-      auto k = std::find_if(sec->keys.begin(), sec->keys.end(), [&](const KeyLine& kl) { return codec.sameName(kl.name, wantKey); });
-      if (k != sec->keys.end()) target = &*k;
-    }
-    if (!target) {
-      sec->keys.push_back(KeyLine{Text(wantKey), false, {}});
-      target = &sec->keys.back();
-    }
-    if (!target->hasValue || target->value != value) {
-      target->hasValue = true;
-      target->value = Text(value);
-      changed = true;
-    }
-  }
-  if (!changed) return true;
-  return atomic_file::write(file, serialize(sections, f.encoding), 0600, error);
+  const std::optional<std::string> bytes = toText(std::move(f)).put(section, key, value);
+  if (!bytes) return true;
+  return atomic_file::write(file, *bytes, 0600, error);
 }
 
 std::string readString(std::string_view section, std::string_view key, std::uint32_t bufferSize,

@@ -2,23 +2,18 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/ProfileText.h"
+
 // The settings file is an INI file in GBK with CR LF line ends, read and
-// written exactly as the Windows ANSI profile functions do, byte for byte:
-// the file is read again at every call, every write replaces the whole file
-// atomically. All text arguments and results are GBK bytes; an argument ends
-// at its first NUL byte, as a C string does.
+// written exactly as the Windows ANSI profile functions do, byte for byte
+// (ProfileText holds the rules): every read sees the file as it is on disk
+// at the call, every write replaces the whole file atomically. All text
+// arguments and results are GBK bytes; an argument ends at its first NUL
+// byte, as a C string does.
 namespace profile {
-
-using OptText = std::optional<std::string_view>;  // std::nullopt stands for a NULL pointer
-
-struct GetResult {
-  std::uint32_t ret = 0;
-  std::string bytes;  // the first `ret` bytes of the buffer
-};
 
 // GetPrivateProfileStringA(section, key, def, buffer, size, file). section
 // nullopt: the list of section names; key nullopt: the list of the section's

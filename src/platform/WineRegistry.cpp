@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "platform/TextCodec.h"
+
 namespace registry {
 namespace {
 
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::uint32_t kReplacement = 0xFFFD;
+constexpr std::uint32_t kReplacement = text_codec::kReplacement;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -108,63 +110,11 @@ class TextBuilder {
     high_ = 0;
   }
 
-  void emit(std::uint32_t cp) {
-    if (cp < 0x80) {
-      out_.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out_.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out_.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out_.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out_.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
+  void emit(std::uint32_t cp) { text_codec::appendUtf8(cp, out_); }
 
   std::string out_;
   std::uint32_t high_ = 0;
 };
-
-// One UTF-8 sequence at s[pos]; an invalid one gives U+FFFD for its first byte.
-std::uint32_t readUtf8(std::string_view s, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(s[pos]);
-  int extra = 0;
-  std::uint32_t cp = 0;
-  std::uint32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    ++pos;
-    return kReplacement;
-  }
-  if (s.size() - pos <= static_cast<std::size_t>(extra)) {
-    ++pos;
-    return kReplacement;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    if ((b & 0xC0) != 0x80) {
-      ++pos;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return kReplacement;
-  }
-  pos += static_cast<std::size_t>(extra) + 1;
-  return cp;
-}
 
 // Wine's escaped text from `pos` up to the unescaped `endChar`, which must
 // come before the line ends; leaves `pos` just after it. Escapes: \a \b \e
@@ -233,7 +183,7 @@ bool readEscaped(std::string_view line, std::size_t& pos, char endChar, std::str
       text.unit(static_cast<unsigned char>(line[pos]));
       ++pos;
     } else {
-      text.codePoint(readUtf8(line, pos));
+      text.codePoint(text_codec::readUtf8(line, pos));
     }
   }
   return false;

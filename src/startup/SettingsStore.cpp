@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Gbk.h"
 #include "platform/Profile.h"
+#include "platform/ProfileText.h"
 #include "platform/WinPath.h"
 #include "startup/MorvanePaths.h"
 #include "startup/SettingsConversions.h"
@@ -18,6 +19,8 @@ const QString kAdmin = QStringLiteral("tk_admin");
 const QString kVip = QStringLiteral("tk_vip");
 
 std::string bytes(const QString& text) { return gbk::encode(text).toStdString(); }
+
+QString text(const std::string& bytes) { return gbk::decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))); }
 
 QString slotKey(const char* prefix, int slot) { return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(slot, 2, 10, QLatin1Char('0')); }
 
@@ -45,21 +48,9 @@ void loadMainAndLater(SettingsRecord& r) {
 }  // namespace
 
 QString SettingsStore::defaultValue(const QString& section, const QString& key, int bufferSize) {
-  QString current;
-  for (const QByteArray& raw : defaultFileBytes().split('\n')) {
-    const QString line = gbk::decode(raw.trimmed());
-    if (line.startsWith(QLatin1Char('['))) {
-      current = line.mid(1, line.size() - 2);
-      continue;
-    }
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq > 0 && current.compare(section, Qt::CaseInsensitive) == 0 &&
-        line.left(eq).compare(key, Qt::CaseInsensitive) == 0) {
-      const QByteArray value = gbk::encode(line.mid(eq + 1)).left(bufferSize - 1);
-      return gbk::decode(value);
-    }
-  }
-  return {};
+  // The very read the file gets once written, so a value is cut between whole characters.
+  const ProfileText defaults(defaultFileBytes().toStdString());
+  return text(defaults.get(bytes(section), bytes(key), std::string_view(), static_cast<std::uint32_t>(bufferSize)).bytes);
 }
 
 QString SettingsStore::localPath() { return WinPath::toLocal(paths::settingsFile()); }
@@ -69,7 +60,7 @@ QString SettingsStore::read(const QString& section, const QString& key, int buff
   if (!QFileInfo(localPath()).isFile()) return defaultValue(section, key, bufferSize);
   const std::string value = profile::readString(bytes(section), bytes(key), static_cast<std::uint32_t>(bufferSize),
                                                 localPath().toStdString());
-  return gbk::decode(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())));
+  return text(value);
 }
 
 bool SettingsStore::write(const QString& section, const QString& key, const QString& value, QString* error) {

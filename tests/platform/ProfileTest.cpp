@@ -9,10 +9,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileStamp.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -240,6 +242,85 @@ TEST_F(ProfileTest, ReadsSeeChangesMadeInPlaceBetweenThem) {
   EXPECT_EQ(profile::readString("s", "k", 8, ini()), "33");
   fs::remove(ini());
   EXPECT_EQ(profile::readString("s", "k", 8, ini()), "");
+}
+
+// The read cache must never hide an outside edit, even one that keeps the
+// size and sets the old mtime back: right after a read, within the same
+// timestamp tick, or once the file has settled and its text is kept; made in
+// place (same inode) or by replacing the file.
+TEST_F(ProfileTest, ReadsSeeSameSizeEditsThatSetTheOldMtimeBack) {
+  const struct {
+    const char* name;
+    bool settleFirst;
+    bool inPlace;
+  } cases[] = {
+      {"in place, same tick", false, true},
+      {"replaced, same tick", false, false},
+      {"in place, settled", true, true},
+      {"replaced, settled", true, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = dir() / (std::string(c.name) + ".ini");
+    spit(file, "[s]\r\nk=1\r\n");
+    const auto mtime = fs::last_write_time(file);
+    if (c.settleFirst) {
+      // Past the time a file needs to settle: 50 ms, or 2 s where stamps are whole seconds.
+      struct stat st {};
+      ASSERT_EQ(::stat(file.c_str(), &st), 0);
+      std::this_thread::sleep_for(st.st_ctim.tv_nsec != 0 ? std::chrono::milliseconds(100) : std::chrono::milliseconds(2100));
+    }
+    EXPECT_EQ(profile::readString("s", "k", 8, file), "1") << c.name;
+    if (c.inPlace) {
+      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(7);
+      f.put('2');
+    } else {
+      spit(dir() / "next", "[s]\r\nk=2\r\n");
+      fs::rename(dir() / "next", file);
+    }
+    fs::last_write_time(file, mtime);
+    ASSERT_EQ(fs::file_size(file), 10u);
+    EXPECT_EQ(profile::readString("s", "k", 8, file), "2") << c.name;
+    EXPECT_EQ(profile::readString("s", "k", 8, file), "2") << c.name;  // and again, from the cache
+  }
+}
+
+// The read cache's rule, on stamps made up to sit at the edges.
+TEST(ProfileReadCache, KeepsATextOnlyWhenItsReadBeganAfterTheFileSettled) {
+  const struct {
+    const char* name;
+    struct timespec ctime, mtime, readStart;
+    bool settled;
+  } cases[] = {
+      {"read in the tick of the change", {100, 5}, {100, 5}, {100, 5}, false},
+      {"just under 50 ms", {100, 5}, {100, 5}, {100, 50'000'004}, false},
+      {"50 ms", {100, 5}, {100, 5}, {100, 50'000'005}, true},
+      {"50 ms across a second, mtime set back", {100, 999'000'000}, {50, 0}, {101, 49'000'000}, true},
+      {"whole-second stamps, under 2 s", {100, 0}, {100, 0}, {101, 999'999'999}, false},
+      {"whole-second stamps, 2 s", {100, 0}, {100, 0}, {102, 0}, true},
+      {"a whole-second ctime among nanosecond stamps", {100, 0}, {99, 7}, {100, 50'000'000}, true},
+      {"changed after the read began", {200, 0}, {200, 0}, {100, 0}, false},
+  };
+  for (const auto& c : cases) {
+    FileStamp stamp;
+    stamp.ctime = c.ctime;
+    stamp.mtime = c.mtime;
+    EXPECT_EQ(stamp.settledAt(c.readStart), c.settled) << c.name;
+  }
+}
+
+TEST(ProfileReadCache, AnyFieldOfTheStampTellsAChange) {
+  const FileStamp base{1, 2, 3, {4, 5}, {6, 7}};
+  EXPECT_TRUE(base == FileStamp(base));
+  FileStamp changed[] = {base, base, base, base, base, base, base};
+  changed[0].dev = 9;
+  changed[1].ino = 9;
+  changed[2].size = 9;
+  changed[3].mtime.tv_sec = 9;
+  changed[4].mtime.tv_nsec = 9;
+  changed[5].ctime.tv_sec = 9;
+  changed[6].ctime.tv_nsec = 9;
+  for (const FileStamp& c : changed) EXPECT_FALSE(c == base);
 }
 
 // A NUL ends a name or value, and the blanks before it go too, so a rewrite

@@ -122,3 +122,39 @@ TEST(SettingsStore, NonGbkBytesDecodeWithReplacement) {
   EXPECT_TRUE(r.displayName[0].startsWith(QLatin1Char('A')));
   EXPECT_TRUE(r.displayName[0].contains(QChar(QChar::ReplacementCharacter)));
 }
+
+TEST(SettingsStore, DefaultsAreCutBetweenWholeCharacters) {
+  // "自定义2" is six GBK bytes and a digit: a buffer of 4 holds three bytes,
+  // one character and half of the next, and only the whole one may come back.
+  const struct {
+    int buffer;
+    const char* value;
+  } cases[] = {{1, ""}, {2, ""}, {3, "自"}, {4, "自"}, {5, "自定"}, {7, "自定义"}, {8, "自定义2"}, {16, "自定义2"}};
+  TempDriveC drive;  // no settings file: reads give the defaults
+  for (const auto& c : cases) {
+    EXPECT_EQ(SettingsStore::defaultValue(QStringLiteral("tk_admin"), QStringLiteral("yy02"), c.buffer),
+              QString::fromUtf8(c.value))
+        << c.buffer;
+    EXPECT_EQ(SettingsStore::read(QStringLiteral("tk_admin"), QStringLiteral("yy02"), c.buffer), QString::fromUtf8(c.value))
+        << c.buffer;
+  }
+}
+
+TEST(SettingsStore, DefaultsReadAsTheWrittenDefaultFileDoes) {
+  TempDriveC drive;
+  drive.writeFile(paths::settingsFolder() + QStringLiteral("\\placeholder"), "");
+  ASSERT_TRUE(SettingsStore::writeDefaultFile());
+  const struct {
+    const char* section;
+    const char* key;
+  } keys[] = {{"tk_frist", "运行版本"}, {"TK_FRIST", "关于"},  {"tk_main", "黄手"},  {"tk_admin", "YY01"},
+              {"tk_admin", "yy03"},     {"tk_vip", "dravo"},   {"tk_vip", "nokey"}, {"nosection", "dravo"},
+              {"tk_main", ""},          {"", "dravo"}};
+  for (const auto& k : keys) {
+    for (int buffer : {0, 1, 2, 3, 4, 5, 6, 7, 8, 16}) {
+      const QString section = QString::fromUtf8(k.section), key = QString::fromUtf8(k.key);
+      EXPECT_EQ(SettingsStore::defaultValue(section, key, buffer), SettingsStore::read(section, key, buffer))
+          << k.section << " " << k.key << " " << buffer;
+    }
+  }
+}

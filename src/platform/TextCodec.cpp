@@ -1,0 +1,269 @@
+#include "platform/TextCodec.h"
+
+#include <iconv.h>
+#include <vector>
+
+namespace text_codec {
+namespace {
+
+// All four directions in tables indexed by unit, built once: asking the
+// converter character by character is slow, and it keeps shift state.
+struct Tables {
+  bool available = false;
+  std::vector<char16_t> systemTo = std::vector<char16_t>(0x10000, 0);  // GBK unit -> UTF-16, the system's GBK
+  std::vector<char16_t> cp936To = std::vector<char16_t>(0x10000, 0);   // the same with code page 936's additions
+  std::vector<char16_t> systemFrom = std::vector<char16_t>(0x10000, 0);
+  std::vector<char16_t> cp936From = std::vector<char16_t>(0x10000, 0);
+};
+
+// The reverse of a GBK -> UTF-16 table; downwards, so the lowest GBK code wins.
+void reverse(const std::vector<char16_t>& to, std::vector<char16_t>& from) {
+  for (unsigned g = 0x10000; g-- > 0;) {
+    const char16_t u = to[g];
+    if (u) from[u] = static_cast<char16_t>(g);
+  }
+}
+
+Tables buildTables() {
+  Tables t;
+  iconv_t cd = iconv_open("UTF-16LE", "CP936");
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-16LE", "GBK");
+  t.available = cd != reinterpret_cast<iconv_t>(-1);
+  auto convert = [&](const char* bytes, size_t n) -> char16_t {
+    if (!t.available) return 0;
+    char in[2] = {bytes[0], n > 1 ? bytes[1] : '\0'};
+    char outBuf[8];
+    char* ip = in;
+    char* op = outBuf;
+    size_t inLeft = n;
+    size_t outLeft = sizeof outBuf;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &inLeft, &op, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+        sizeof outBuf - outLeft != 2)
+      return 0;
+    return static_cast<char16_t>(static_cast<unsigned char>(outBuf[0]) | (static_cast<unsigned char>(outBuf[1]) << 8));
+  };
+  for (unsigned u = 0; u < 0x80; ++u) t.systemTo[u] = t.cp936To[u] = static_cast<char16_t>(u);
+  const char euro = static_cast<char>(0x80);
+  t.systemTo[0x80] = convert(&euro, 1);
+  t.cp936To[0x80] = t.systemTo[0x80] ? t.systemTo[0x80] : u'\u20AC';
+  t.cp936To[0xFF] = u'\uF8F5';
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (!isGbkTrail(static_cast<unsigned char>(trail))) continue;
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const char16_t system = convert(pair, 2);
+      char16_t u = system;
+      if (!u) {
+        if (lead >= 0xAA && lead <= 0xAF && trail >= 0xA1)
+          u = static_cast<char16_t>(0xE000 + (lead - 0xAA) * 94 + (trail - 0xA1));
+        else if (lead >= 0xF8 && trail >= 0xA1)
+          u = static_cast<char16_t>(0xE234 + (lead - 0xF8) * 94 + (trail - 0xA1));
+        else if (lead >= 0xA1 && lead <= 0xA7 && trail <= 0xA0)
+          u = static_cast<char16_t>(0xE4C6 + (lead - 0xA1) * 96 + (trail < 0x80 ? trail - 0x40 : trail - 0x41));
+      }
+      t.systemTo[(lead << 8) | trail] = system;
+      t.cp936To[(lead << 8) | trail] = u;
+    }
+  }
+  if (t.available) iconv_close(cd);
+  reverse(t.systemTo, t.systemFrom);
+  reverse(t.cp936To, t.cp936From);
+  return t;
+}
+
+const Tables& tables() {
+  static const Tables t = buildTables();
+  return t;
+}
+
+bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+void appendUtf16(char32_t cp, std::u16string& out) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+}
+
+}  // namespace
+
+bool isGbkLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool isGbkTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
+
+void appendGbkUnits(std::string_view bytes, std::u16string& out) {
+  // Written through a pointer: files of tens of megabytes pass through here.
+  const size_t base = out.size();
+  out.resize(base + bytes.size());
+  char16_t* dst = out.data() + base;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    const unsigned char b = *p++;
+    if (!isGbkLead(b)) {
+      *dst++ = b;
+    } else if (p < end && isGbkTrail(*p)) {
+      *dst++ = static_cast<char16_t>((b << 8) | *p++);
+    } else {
+      *dst++ = u'?';
+    }
+  }
+  out.resize(static_cast<size_t>(dst - out.data()));
+}
+
+void appendGbkBytes(char16_t gbkUnit, std::string& out) {
+  if (gbkUnit > 0xFF) out.push_back(static_cast<char>(gbkUnit >> 8));
+  out.push_back(static_cast<char>(gbkUnit & 0xFF));
+}
+
+char16_t cp936ToUtf16(char16_t gbkUnit) { return tables().cp936To[gbkUnit]; }
+
+char16_t utf16ToCp936(char16_t unit) { return unit < 0x80 ? unit : tables().cp936From[unit]; }
+
+bool gbkAvailable() { return tables().available; }
+
+std::u16string decodeGbk(std::string_view bytes) {
+  const Tables& t = tables();
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    char16_t u = 0;
+    size_t len = 1;
+    if (b < 0x80) {
+      u = b;
+    } else if (isGbkLead(b)) {
+      if (i + 1 < bytes.size() && isGbkTrail(static_cast<unsigned char>(bytes[i + 1]))) {
+        u = t.systemTo[(b << 8) | static_cast<unsigned char>(bytes[i + 1])];
+        len = 2;
+      }
+    } else {
+      u = t.systemTo[b];
+    }
+    if (!u && b != 0) {
+      u = kReplacement;
+      len = 1;
+    }
+    out.push_back(u);
+    i += len;
+  }
+  return out;
+}
+
+std::string encodeGbk(std::u16string_view text) {
+  const Tables& t = tables();
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else if (isHighSurrogate(u)) {
+      out.push_back('?');
+      if (i + 1 < text.size()) ++i;
+    } else if (const char16_t g = t.systemFrom[u]) {
+      appendGbkBytes(g, out);
+    } else {
+      out.push_back('?');
+    }
+  }
+  return out;
+}
+
+char32_t readUtf8(std::string_view s, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(s[pos]);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  int extra = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1, cp = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2, cp = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3, cp = lead & 0x07, min = 0x10000;
+  } else {
+    ++pos;
+    return kReplacement;
+  }
+  if (s.size() - pos <= static_cast<std::size_t>(extra)) {
+    ++pos;
+    return kReplacement;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    const auto b = static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)]);
+    if ((b & 0xC0) != 0x80) {
+      ++pos;
+      return kReplacement;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    return kReplacement;
+  }
+  pos += static_cast<std::size_t>(extra) + 1;
+  return cp;
+}
+
+void appendUtf8AsUtf16(std::string_view s, std::u16string& out) {
+  for (std::size_t i = 0; i < s.size();) appendUtf16(readUtf8(s, i), out);
+}
+
+void appendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void appendUtf16AsUtf8(std::u16string_view t, std::string& out) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    char32_t cp = t[i];
+    if (isHighSurrogate(cp) && i + 1 < t.size() && isLowSurrogate(t[i + 1])) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+      ++i;
+    } else if (isHighSurrogate(cp) || isLowSurrogate(cp)) {
+      cp = kReplacement;
+    }
+    appendUtf8(cp, out);
+  }
+}
+
+void appendUtf16FromBytes(std::string_view bytes, bool bigEndian, std::u16string& out) {
+  out.reserve(out.size() + bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    out.push_back(static_cast<char16_t>(bigEndian ? ((a << 8) | b) : (a | (b << 8))));
+  }
+}
+
+void appendUtf16AsBytes(std::u16string_view t, bool bigEndian, std::string& out) {
+  out.reserve(out.size() + t.size() * 2);
+  for (char16_t u : t) {
+    const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    out.push_back(bigEndian ? hi : lo);
+    out.push_back(bigEndian ? lo : hi);
+  }
+}
+
+}  // namespace text_codec
