@@ -57,12 +57,6 @@ static void initResources() { Q_INIT_RESOURCE(morvane); }
 
 namespace {
 
-constexpr double kTwipsPerPixel = twip::kPerPixel;
-
-QFont songti(double points, bool bold) {
-  return cjk_font::font({QStringLiteral("宋体"), QStringLiteral("SimSun")}, points, bold);
-}
-
 using cjk_font::setTextColour;
 
 }  // namespace
@@ -107,17 +101,17 @@ void Form1::buildControls() {
 
   Check1 = new QCheckBox(QStringLiteral("自动黄手"), m_client);
   place(Check1, QStringLiteral("Check1"), 9600, -240, 2055, 735);
-  Check1->setFont(songti(14.25, true));
+  Check1->setFont(cjk_font::font(cjk_font::Face::Song, 14.25, true));
   setTextColour(Check1, QColor(0, 0, 255));
   Check2 = new QCheckBox(QStringLiteral("自动回车 [慎用]"), m_client);
   place(Check2, QStringLiteral("Check2"), 11760, -120, 2655, 495);
-  Check2->setFont(songti(14.25, true));
+  Check2->setFont(cjk_font::font(cjk_font::Face::Song, 14.25, true));
   setTextColour(Check2, QColor(255, 0, 0));
 
   auto digitBox = [&](QLineEdit*& box, const QString& name, int left) {
     box = new QLineEdit(m_client);
     place(box, name, left, 0, 495, 270);
-    box->setFont(songti(12, true));
+    box->setFont(cjk_font::font(cjk_font::Face::Song, 12, true));
     setTextColour(box, QColor(0, 128, 0));
     box->setAlignment(Qt::AlignCenter);
   };
@@ -127,7 +121,7 @@ void Form1::buildControls() {
   auto pageButton = [&](QPushButton*& button, const QString& name, const QString& caption, int left) {
     button = new QPushButton(caption, m_client);
     place(button, name, left, 0, 1095, 255);
-    button->setFont(songti(9, true));
+    button->setFont(cjk_font::font(cjk_font::Face::Song, 9, true));
   };
   pageButton(kj3qqkj, QStringLiteral("kj3qqkj"), QStringLiteral("QQ空间"), 2160);
   pageButton(kj2qqmc, QStringLiteral("kj2qqmc"), QStringLiteral("QQ牧场"), 1080);
@@ -137,7 +131,7 @@ void Form1::buildControls() {
   auto countdownLabel = [&](QLabel*& label, const QString& name, int left) {
     label = new QLabel(QStringLiteral("00"), m_client);
     place(label, name, left, 0, 465, 225)->hide();
-    label->setFont(songti(10.5, true));
+    label->setFont(cjk_font::font(cjk_font::Face::Song, 10.5, true));
     setTextColour(label, QColor(0, 0, 255));
     label->setAlignment(Qt::AlignCenter);
   };
@@ -153,7 +147,7 @@ void Form1::buildControls() {
   for (const auto& n : names) {
     auto* label = new QLabel(QString::fromUtf8(n.caption), m_client);
     place(label, QStringLiteral("Label1(%1)").arg(n.index), n.left, 0, n.width, 255);
-    label->setFont(songti(10.5, true));
+    label->setFont(cjk_font::font(cjk_font::Face::Song, 10.5, true));
     Label1[n.index] = label;
   }
   // The entry row and the check boxes sit above the browser, and captions
@@ -233,8 +227,8 @@ void Form1::Form_Load() {
   // The base is the designed client size: the window is laid out at design
   // size before it is maximized.
   const int menuHeight = menuBar()->sizeHint().height();
-  resize(qRound(kDesignWidth / kTwipsPerPixel), qRound(kDesignHeight / kTwipsPerPixel) + menuHeight);
-  m_client->resize(qRound(kDesignWidth / kTwipsPerPixel), qRound(kDesignHeight / kTwipsPerPixel));
+  resize(twip::toPixels(kDesignWidth), twip::toPixels(kDesignHeight) + menuHeight);
+  m_client->resize(twip::toPixels(kDesignWidth), twip::toPixels(kDesignHeight));
   resizeinit();
   setWindowState(windowState() | Qt::WindowMaximized);
 
@@ -288,13 +282,13 @@ void Form1::Form_Load() {
 // ---------------------------------------------------------------- layout
 
 void Form1::resizeinit() {
-  m_basewidth = ProportionalLayout::roundHalfEven(m_client->width() * kTwipsPerPixel);
-  m_baseheight = ProportionalLayout::roundHalfEven(m_client->height() * kTwipsPerPixel);
+  m_basewidth = ProportionalLayout::roundHalfEven(twip::fromPixels(m_client->width()));
+  m_baseheight = ProportionalLayout::roundHalfEven(twip::fromPixels(m_client->height()));
   for (LaidOutControl& c : m_laidOut) c.tag = ProportionalLayout::makeTag(c.designed);
 }
 
 void Form1::resizeform() {
-  const auto f = ProportionalLayout::factors(m_client->width() * kTwipsPerPixel, m_client->height() * kTwipsPerPixel,
+  const auto f = ProportionalLayout::factors(twip::fromPixels(m_client->width()), twip::fromPixels(m_client->height()),
                                              m_basewidth, m_baseheight);
   if (!f) return;
   for (const LaidOutControl& c : m_laidOut) {

@@ -5,7 +5,23 @@
 
 namespace cjk_font {
 
-QFont font(const QStringList& preferred, qreal points, bool bold, bool underline) {
+namespace {
+QStringList familiesOf(Face face) {
+  switch (face) {
+    case Face::Song:
+      return {QStringLiteral("宋体"), QStringLiteral("SimSun")};
+    case Face::SongFixedPitch:
+      return {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+              QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("Noto Sans Mono CJK SC")};
+    case Face::Yahei:
+      return {QStringLiteral("微软雅黑")};
+  }
+  return {};
+}
+}  // namespace
+
+QFont font(Face face, qreal points, bool bold, bool underline) {
+  const QStringList preferred = familiesOf(face);
   QFont f;
   f.setFamilies(preferred + QStringList{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
                                         QStringLiteral("Droid Sans Fallback")});

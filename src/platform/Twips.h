@@ -15,5 +15,7 @@ inline int toPixels(double t) { return qRound(t / kPerPixel); }
 inline QRect toPixels(double left, double top, double width, double height) {
   return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
 }
+// Exact: a pixel is a whole number of twips.
+constexpr double fromPixels(int pixels) { return pixels * kPerPixel; }
 
 }  // namespace twip

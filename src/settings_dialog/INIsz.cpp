@@ -55,12 +55,6 @@ constexpr int kSlotStep = 1080;
 // The captions with blank gaps ("     秒", the slot check boxes) were laid out
 // for 宋体, whose Latin half is exactly half as wide as a Chinese character;
 // without it a monospaced CJK face keeps the text boxes over the gaps.
-QFont songti9(bool bold = false, bool underline = false) {
-  return cjk_font::font({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                         QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("Noto Sans Mono CJK SC")},
-                        9, bold, underline);
-}
-
 using cjk_font::setTextColour;
 
 }  // namespace
@@ -69,7 +63,7 @@ INIsz::INIsz(Session& session) : QWidget(nullptr), m_session(session) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("功能设置V1.3公测版"));
   setObjectName(QStringLiteral("INIsz"));
-  setFont(songti9());
+  setFont(cjk_font::font(cjk_font::Face::SongFixedPitch, 9));
 
   m_menu = new QMenuBar(this);
   const struct {
@@ -146,12 +140,12 @@ void INIsz::buildControls() {
   text(f2, QStringLiteral("Label3"), QStringLiteral("自动黄手运行周期：     秒"), twipsRect(240, 1920, 2415, 255));
   Text4 = box(f2, QStringLiteral("Text4"), QString(), twipsRect(1800, 1800, 495, 270));
   QLabel* label1 = text(f2, QStringLiteral("Label1"), QStringLiteral("建议：0.5秒"), twipsRect(2520, 1920, 1215, 255));
-  label1->setFont(songti9(true));
+  label1->setFont(cjk_font::font(cjk_font::Face::SongFixedPitch, 9, true));
   setTextColour(label1, QColor(0, 0, 255));
   text(f2, QStringLiteral("Label4"), QStringLiteral("自动回车运行周期：     秒"), twipsRect(240, 2520, 2415, 255));
   Text5 = box(f2, QStringLiteral("Text5"), QString(), twipsRect(1800, 2400, 495, 270));
   QLabel* label2 = text(f2, QStringLiteral("Label2"), QStringLiteral("建议：0.1秒"), twipsRect(2520, 2520, 1215, 255));
-  label2->setFont(songti9(true));
+  label2->setFont(cjk_font::font(cjk_font::Face::SongFixedPitch, 9, true));
   setTextColour(label2, QColor(255, 0, 0));
   for (QLineEdit* period : {Text4, Text5}) {
     period->raise();
@@ -186,7 +180,7 @@ void INIsz::buildControls() {
 
   // Under the pages.
   Check5 = check(m_client, QStringLiteral("Check5"), QStringLiteral("保存后重新运行本软件"), twipsRect(600, 3840, 2415, 375));
-  Check5->setFont(songti9(true, true));
+  Check5->setFont(cjk_font::font(cjk_font::Face::SongFixedPitch, 9, true, true));
   setTextColour(Check5, QColor(255, 0, 0));
   Check5->setChecked(true);
   Command1 = new QPushButton(QStringLiteral("保存(&Y)"), m_client);

@@ -8,8 +8,6 @@
 
 namespace tool_window {
 
-QFont font(const QString& family, qreal points, bool bold) { return cjk_font::font({family}, points, bold); }
-
 void makeTopmost(QWidget* window) {
   if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
   const bool wasVisible = window->isVisible();

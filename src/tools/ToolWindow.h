@@ -19,9 +19,6 @@ namespace tool_window {
 inline int twips(int t) { return twip::toPixels(t); }
 inline QRect twipsRect(int x, int y, int w, int h) { return twip::toPixels(x, y, w, h); }
 
-// `family` first, then installed CJK fonts, so Chinese text never shows as boxes.
-QFont font(const QString& family, qreal points, bool bold = false);
-
 // Keeps the window above all other windows. Set before the first show where
 // possible: changing the flags of a shown window hides it, so it is shown again.
 void makeTopmost(QWidget* window);

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/CjkFont.h"
+
 using tool_window::label;
 using tool_window::twips;
 using tool_window::twipsRect;
@@ -15,13 +17,12 @@ guanyu::guanyu() : QWidget(nullptr) {
   setFixedSize(twips(7410), twips(6390));
   tool_window::paintBackground(this, QColor(255, 255, 192));
 
-  const QString yahei = QStringLiteral("微软雅黑");
-  badge = label(this, QStringLiteral("版本V6.0"), twipsRect(120, 150, 1215, 375), tool_window::font(yahei, 12), QColor(0, 192, 0),
+  badge = label(this, QStringLiteral("版本V6.0"), twipsRect(120, 150, 1215, 375), cjk_font::font(cjk_font::Face::Yahei, 12), QColor(0, 192, 0),
                 QColor(255, 255, 0));
   badge->setAlignment(Qt::AlignCenter);
-  title = label(this, QStringLiteral("Tovik工作室 开发程序"), twipsRect(1455, 90, 5835, 495), tool_window::font(yahei, 15.75),
+  title = label(this, QStringLiteral("Tovik工作室 开发程序"), twipsRect(1455, 90, 5835, 495), cjk_font::font(cjk_font::Face::Yahei, 15.75),
                 QColor(0, 0, 255));
-  heading = label(this, QStringLiteral("Morvane V6.0 程序说明："), twipsRect(120, 720, 7170, 375), tool_window::font(yahei, 12),
+  heading = label(this, QStringLiteral("Morvane V6.0 程序说明："), twipsRect(120, 720, 7170, 375), cjk_font::font(cjk_font::Face::Yahei, 12),
                   QColor(255, 0, 0));
 
   struct Paragraph {
@@ -54,7 +55,7 @@ guanyu::guanyu() : QWidget(nullptr) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(twips(90));
   for (const Paragraph& p : texts) {
-    QLabel* l = label(column, p.text, QRect(), tool_window::font(yahei, 9),
+    QLabel* l = label(column, p.text, QRect(), cjk_font::font(cjk_font::Face::Yahei, 9),
                       p.colour.isValid() ? p.colour : palette().color(QPalette::WindowText));
     l->setWordWrap(true);
     l->setObjectName(QStringLiteral("paragraph%1").arg(paragraphs.size() + 1));

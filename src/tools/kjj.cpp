@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/CjkFont.h"
+
 using tool_window::label;
 using tool_window::twips;
 using tool_window::twipsRect;
@@ -17,8 +19,7 @@ kjj::kjj() : QWidget(nullptr) {
   const QColor cyan(192, 255, 255);
   tool_window::paintBackground(this, cyan);
 
-  const QString song = QStringLiteral("宋体");
-  title = label(this, QStringLiteral("快 捷 键 说 明"), twipsRect(120, 240, 3015, 375), tool_window::font(song, 15.75, true),
+  title = label(this, QStringLiteral("快 捷 键 说 明"), twipsRect(120, 240, 3015, 375), cjk_font::font(cjk_font::Face::Song, 15.75, true),
                 QColor(0, 0, 255));
   title->setAlignment(Qt::AlignCenter);
 
@@ -32,9 +33,9 @@ kjj::kjj() : QWidget(nullptr) {
   };
   int top = 840;
   for (const Row& r : rows) {
-    names.append(label(this, QString::fromUtf8(r.name), twipsRect(240, top, 1335, 255), tool_window::font(song, 9),
+    names.append(label(this, QString::fromUtf8(r.name), twipsRect(240, top, 1335, 255), cjk_font::font(cjk_font::Face::Song, 9),
                        QColor(0, 128, 0)));
-    keys.append(label(this, QString::fromUtf8(r.key), twipsRect(1680, top, 1335, 255), tool_window::font(song, 9, true),
+    keys.append(label(this, QString::fromUtf8(r.key), twipsRect(1680, top, 1335, 255), cjk_font::font(cjk_font::Face::Song, 9, true),
                       QColor(255, 0, 0)));
     top += 360;
   }
@@ -43,7 +44,7 @@ kjj::kjj() : QWidget(nullptr) {
   // gets all the room below the caption (and a slightly smaller font).
   Frame1 = new QGroupBox(QStringLiteral("Alt键切换说明："), this);
   Frame1->setGeometry(twipsRect(120, 3480, 3015, 855));
-  Frame1->setFont(tool_window::font(song, 8));
+  Frame1->setFont(cjk_font::font(cjk_font::Face::Song, 8));
   Frame1->setStyleSheet(QStringLiteral(
       "QGroupBox { background-color: rgb(192, 255, 255); color: rgb(0, 0, 255); border: 1px solid rgb(128, 160, 160);"
       " margin-top: 6px; padding: 0px; }"
@@ -52,7 +53,7 @@ kjj::kjj() : QWidget(nullptr) {
   altText = label(Frame1,
                   QStringLiteral("    本软件的菜单采用是Alt键切换，使用时按住Alt键+字母键即可完成菜单操作。"
                                  "例如：运行QQ(Alt+G D)"),
-                  QRect(), tool_window::font(song, 8), QColor(255, 128, 0));
+                  QRect(), cjk_font::font(cjk_font::Face::Song, 8), QColor(255, 128, 0));
   altText->setWordWrap(true);
   altText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   auto* frameLayout = new QVBoxLayout(Frame1);
