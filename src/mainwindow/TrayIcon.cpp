@@ -8,10 +8,10 @@
 
 #include "platform/StatusNotifierHost.h"
 
-TrayIcon::TrayIcon(QWidget* window) : QObject(window), icon_(new QSystemTrayIcon(this)) {
-  icon_->setIcon(window->windowIcon().isNull() ? QApplication::windowIcon() : window->windowIcon());
-  icon_->setToolTip(tip());
-  connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+TrayIcon::TrayIcon(QWidget* window) : QObject(window), m_icon(new QSystemTrayIcon(this)) {
+  m_icon->setIcon(window->windowIcon().isNull() ? QApplication::windowIcon() : window->windowIcon());
+  m_icon->setToolTip(tip());
+  connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     // Qt reports the right-button press as a Context activation; the
     // release is watched for below, so the menu opens on the release.
     if (reason != QSystemTrayIcon::Context) return;
@@ -19,22 +19,22 @@ TrayIcon::TrayIcon(QWidget* window) : QObject(window), icon_(new QSystemTrayIcon
     // A StatusNotifier host (KDE, GNOME, Xfce panels) sends one ContextMenu
     // call and no mouse events, and its icon has no geometry of ours: the
     // call is the whole click, so the menu opens at once.
-    if (icon_->geometry().isEmpty()) {
+    if (m_icon->geometry().isEmpty()) {
       QMetaObject::invokeMethod(this, &TrayIcon::rightButtonReleased, Qt::QueuedConnection);
       return;
     }
-    rightPressed_ = true;
+    m_rightPressed = true;
   });
 }
 
 void TrayIcon::applicationEvent(QObject* watched, QEvent* event) {
-  if (rightPressed_ && event->type() == QEvent::MouseButtonRelease) {
+  if (m_rightPressed && event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
     // The icon is drawn by a small widget of Qt's own; it is the one at the icon's place.
     if (mouse->button() == Qt::RightButton && widget && widget->isWindow() &&
-        QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) == icon_->geometry()) {
-      rightPressed_ = false;
+        QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) == m_icon->geometry()) {
+      m_rightPressed = false;
       emit rightButtonReleased();
     }
   }
@@ -42,25 +42,25 @@ void TrayIcon::applicationEvent(QObject* watched, QEvent* event) {
 
 TrayIcon::~TrayIcon() {
   remove();
-  delete exported_;
+  delete m_exported;
 }
 
 void TrayIcon::exportMenu(QMenu* menu) {
   if (!status_notifier::hostPresent()) return;
-  if (!exported_) exported_ = new QMenu();
-  exported_->clear();
-  exported_->addActions(menu->actions());
+  if (!m_exported) m_exported = new QMenu();
+  m_exported->clear();
+  m_exported->addActions(menu->actions());
   // The host opening the menu is the right click: the window comes up as with a press.
-  connect(exported_, &QMenu::aboutToShow, this, &TrayIcon::rightButtonPressed, Qt::UniqueConnection);
-  icon_->setContextMenu(exported_);
+  connect(m_exported, &QMenu::aboutToShow, this, &TrayIcon::rightButtonPressed, Qt::UniqueConnection);
+  m_icon->setContextMenu(m_exported);
 }
 
-void TrayIcon::add() { icon_->show(); }
+void TrayIcon::add() { m_icon->show(); }
 
 void TrayIcon::setMutedShown(bool muted) {
-  icon_->setToolTip(muted ? tip() + QStringLiteral("\n网页声音已关闭 (Ctrl+M)") : tip());
+  m_icon->setToolTip(muted ? tip() + QStringLiteral("\n网页声音已关闭 (Ctrl+M)") : tip());
 }
 
-void TrayIcon::remove() { icon_->hide(); }
+void TrayIcon::remove() { m_icon->hide(); }
 
-bool TrayIcon::isAdded() const { return icon_->isVisible(); }
+bool TrayIcon::isAdded() const { return m_icon->isVisible(); }

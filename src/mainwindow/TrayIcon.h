@@ -30,7 +30,7 @@ class TrayIcon : public QObject {
   // Safe to call more than once.
   void remove();
   bool isAdded() const;
-  QSystemTrayIcon* icon() const { return icon_; }
+  QSystemTrayIcon* icon() const { return m_icon; }
 
   // Sees every event of the application (through the session's one filter)
   // for the release of a right click on an XEmbed icon. Never consumes one.
@@ -41,7 +41,7 @@ class TrayIcon : public QObject {
   void rightButtonReleased();
 
  private:
-  QSystemTrayIcon* icon_;
-  QMenu* exported_ = nullptr;
-  bool rightPressed_ = false;
+  QSystemTrayIcon* m_icon;
+  QMenu* m_exported = nullptr;
+  bool m_rightPressed = false;
 };

@@ -49,60 +49,60 @@ BrowserProfile::BrowserProfile() {
 }
 
 BrowserProfile::~BrowserProfile() {
-  delete profile_;
-  lock_.reset();
+  delete m_profile;
+  m_lock.reset();
 }
 
 void BrowserProfile::openStorage() {
-  storageFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
-  cacheFolder_ = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/browser");
-  QString reason = makeOwnerOnlyFolder(storageFolder_);
+  m_storageFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
+  m_cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/browser");
+  QString reason = makeOwnerOnlyFolder(m_storageFolder);
   if (reason.isEmpty()) {
     // Chromium's stores are not made to be shared by two processes: the
     // second copy of the program browses off-the-record instead.
-    lock_ = std::make_unique<QLockFile>(storageFolder_ + QStringLiteral("/morvane.lock"));
-    lock_->setStaleLockTime(0);  // stale only when its process is gone, however long it ran
-    if (!lock_->tryLock(0)) {
-      if (lock_->error() == QLockFile::LockFailedError) {
+    m_lock = std::make_unique<QLockFile>(m_storageFolder + QStringLiteral("/morvane.lock"));
+    m_lock->setStaleLockTime(0);  // stale only when its process is gone, however long it ran
+    if (!m_lock->tryLock(0)) {
+      if (m_lock->error() == QLockFile::LockFailedError) {
         reason = QStringLiteral("另一个正在运行的Morvane正在使用此文件夹，本次运行不保存登录状态");
       } else {
-        QFile probe(storageFolder_ + QStringLiteral("/morvane.lock"));
+        QFile probe(m_storageFolder + QStringLiteral("/morvane.lock"));
         reason = probe.open(QIODevice::WriteOnly | QIODevice::Append) ? QStringLiteral("cannot lock") : probe.errorString();
       }
-      lock_.reset();
+      m_lock.reset();
     }
   }
-  if (reason.isEmpty() && makeOwnerOnlyFolder(cacheFolder_).isEmpty()) {
-    profile_ = new QWebEngineProfile(QStringLiteral("Morvane"));
-    profile_->setPersistentStoragePath(storageFolder_);
-    profile_->setCachePath(cacheFolder_);
-    profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  if (reason.isEmpty() && makeOwnerOnlyFolder(m_cacheFolder).isEmpty()) {
+    m_profile = new QWebEngineProfile(QStringLiteral("Morvane"));
+    m_profile->setPersistentStoragePath(m_storageFolder);
+    m_profile->setCachePath(m_cacheFolder);
+    m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     // Session cookies end with the program, as in any browser.
-    profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    persistent_ = true;
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    m_persistent = true;
     return;
   }
-  if (reason.isEmpty()) reason = QStringLiteral("cannot create ") + cacheFolder_;
-  problem_ = storageFolder_ + QStringLiteral("：") + reason;
-  profile_ = new QWebEngineProfile();
+  if (reason.isEmpty()) reason = QStringLiteral("cannot create ") + m_cacheFolder;
+  m_problem = m_storageFolder + QStringLiteral("：") + reason;
+  m_profile = new QWebEngineProfile();
 }
 
 void BrowserProfile::installScripts() {
   // Games play their sound from the start, as they did with the plug-in.
-  profile_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-  profile_->scripts()->insert(frameCompleteScript());
+  m_profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  m_profile->scripts()->insert(frameCompleteScript());
 
   const FlashPlayerFiles files = FlashPlayerFiles::scan(FlashPlayerFiles::defaultFolder());
-  playerFolder_ = files.folder();
-  playerError_ = files.error();
-  playerUsable_ = files.usable();
-  playerHandler_ = new PlayerSchemeHandler(files, profile_);
-  profile_->installUrlSchemeHandler(FlashPlayerFiles::scheme(), playerHandler_);
+  m_playerFolder = files.folder();
+  m_playerError = files.error();
+  m_playerUsable = files.usable();
+  m_playerHandler = new PlayerSchemeHandler(files, m_profile);
+  m_profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(), m_playerHandler);
 
   QWebEngineScript player;
   player.setName(QStringLiteral("morvane-flash-player"));
   player.setRunsOnSubFrames(true);
-  if (playerUsable_) {
+  if (m_playerUsable) {
     // Before the page's own scripts, in its main world, where the player replaces the plug-in.
     player.setInjectionPoint(QWebEngineScript::DocumentCreation);
     player.setWorldId(QWebEngineScript::MainWorld);
@@ -112,7 +112,7 @@ void BrowserProfile::installScripts() {
     player.setWorldId(QWebEngineScript::ApplicationWorld);
     player.setSourceCode(FlashPlayerFiles::missingPlayerProbe(missingPlayerToken()));
   }
-  profile_->scripts()->insert(player);
+  m_profile->scripts()->insert(player);
 }
 
 QString BrowserProfile::frameCompleteToken() {
@@ -130,5 +130,5 @@ QString BrowserProfile::missingPlayerToken() {
 }
 
 void BrowserProfile::reportMissingPlayer() {
-  msgbox::showOnce(QStringLiteral("flash player missing"), QStringLiteral("Morvane找不到Flash播放器文件，网页中的游戏无法显示：\n%1\n%2").arg(playerFolder_, playerError_));
+  msgbox::showOnce(QStringLiteral("flash player missing"), QStringLiteral("Morvane找不到Flash播放器文件，网页中的游戏无法显示：\n%1\n%2").arg(m_playerFolder, m_playerError));
 }

@@ -21,18 +21,18 @@ class BrowserProfile {
   BrowserProfile(const BrowserProfile&) = delete;
   BrowserProfile& operator=(const BrowserProfile&) = delete;
 
-  QWebEngineProfile* profile() const { return profile_; }
-  bool persistent() const { return persistent_; }
+  QWebEngineProfile* profile() const { return m_profile; }
+  bool persistent() const { return m_persistent; }
   // The storage folder (also when it could not be used).
-  QString storageFolder() const { return storageFolder_; }
-  QString cacheFolder() const { return cacheFolder_; }
+  QString storageFolder() const { return m_storageFolder; }
+  QString cacheFolder() const { return m_cacheFolder; }
   // Why the profile is off-the-record, "<folder>：<reason>"; empty when persistent.
-  QString problem() const { return problem_; }
+  QString problem() const { return m_problem; }
 
-  PlayerSchemeHandler* playerHandler() const { return playerHandler_; }
-  bool playerUsable() const { return playerUsable_; }
-  QString playerFolder() const { return playerFolder_; }
-  QString playerError() const { return playerError_; }
+  PlayerSchemeHandler* playerHandler() const { return m_playerHandler; }
+  bool playerUsable() const { return m_playerUsable; }
+  QString playerFolder() const { return m_playerFolder; }
+  QString playerError() const { return m_playerError; }
   // Console prefix with which the frame script reports a completed document.
   static QString frameCompleteToken();
   // Console prefix of the probe that finds Flash content when the player is missing.
@@ -44,14 +44,14 @@ class BrowserProfile {
   void openStorage();
   void installScripts();
 
-  QWebEngineProfile* profile_ = nullptr;
-  std::unique_ptr<QLockFile> lock_;
-  bool persistent_ = false;
-  QString storageFolder_;
-  QString cacheFolder_;
-  QString problem_;
-  PlayerSchemeHandler* playerHandler_ = nullptr;
-  bool playerUsable_ = false;
-  QString playerFolder_;
-  QString playerError_;
+  QWebEngineProfile* m_profile = nullptr;
+  std::unique_ptr<QLockFile> m_lock;
+  bool m_persistent = false;
+  QString m_storageFolder;
+  QString m_cacheFolder;
+  QString m_problem;
+  PlayerSchemeHandler* m_playerHandler = nullptr;
+  bool m_playerUsable = false;
+  QString m_playerFolder;
+  QString m_playerError;
 };

@@ -20,21 +20,21 @@ QString FlashPlayerFiles::defaultFolder() {
 
 FlashPlayerFiles FlashPlayerFiles::scan(const QString& folder) {
   FlashPlayerFiles out;
-  out.folder_ = folder;
+  out.m_folder = folder;
   // Reading the loader tells both whether the folder is there and why not.
   QFile loader(QDir(folder).filePath(loaderName()));
   if (!QFileInfo(folder).isDir()) {
-    out.error_ = QStringLiteral("No such directory");
+    out.m_error = QStringLiteral("No such directory");
     return out;
   }
   if (!loader.open(QIODevice::ReadOnly)) {
-    out.error_ = loader.fileName() + QStringLiteral("：") + loader.errorString();
+    out.m_error = loader.fileName() + QStringLiteral("：") + loader.errorString();
     return out;
   }
-  out.loader_ = loader.readAll();
+  out.m_loader = loader.readAll();
   const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable | QDir::NoDotAndDotDot, QDir::Name);
   for (const QFileInfo& e : entries)
-    if (!e.isSymLink()) out.files_ << e.fileName();
+    if (!e.isSymLink()) out.m_files << e.fileName();
   return out;
 }
 
@@ -42,9 +42,9 @@ QString FlashPlayerFiles::localFileFor(const QString& urlPath) const {
   if (!usable() || !urlPath.startsWith(QLatin1Char('/'))) return {};
   const QString name = urlPath.mid(1);
   // Only a plain name of the folder's listing: nothing with a separator or dots can pass.
-  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || !files_.contains(name))
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || !m_files.contains(name))
     return {};
-  return QDir(folder_).filePath(name);
+  return QDir(m_folder).filePath(name);
 }
 
 QByteArray FlashPlayerFiles::mimeType(const QString& name) {

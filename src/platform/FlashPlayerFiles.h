@@ -23,12 +23,12 @@ class FlashPlayerFiles {
   // Reads the folder once: the plain files it holds, or why it is unusable.
   static FlashPlayerFiles scan(const QString& folder);
 
-  QString folder() const { return folder_; }
-  bool usable() const { return error_.isEmpty(); }
+  QString folder() const { return m_folder; }
+  bool usable() const { return m_error.isEmpty(); }
   // The OS's reason when the folder or its loader cannot be read.
-  QString error() const { return error_; }
-  QStringList files() const { return files_; }
-  QByteArray loaderSource() const { return loader_; }
+  QString error() const { return m_error; }
+  QStringList files() const { return m_files; }
+  QByteArray loaderSource() const { return m_loader; }
 
   // The local file for a request path ("/name"), or empty when the path
   // names no file of the folder (sub-folders, "..", absolute paths, unknown names).
@@ -49,8 +49,8 @@ class FlashPlayerFiles {
   static QString missingPlayerProbe(const QString& token);
 
  private:
-  QString folder_;
-  QString error_;
-  QStringList files_;
-  QByteArray loader_;
+  QString m_folder;
+  QString m_error;
+  QStringList m_files;
+  QByteArray m_loader;
 };

@@ -2,22 +2,22 @@
 
 #include "platform/KeySender.h"
 
-KeyRouter::KeyRouter(std::shared_ptr<KeyOutput> x11) : x11_(std::move(x11)) {}
+KeyRouter::KeyRouter(std::shared_ptr<KeyOutput> x11) : m_x11(std::move(x11)) {}
 
 KeyOutput& KeyRouter::x11() const {
-  if (!x11_) x11_ = std::make_shared<KeySender>();
-  return *x11_;
+  if (!m_x11) m_x11 = std::make_shared<KeySender>();
+  return *m_x11;
 }
 
 bool KeyRouter::canReachFocusNow(QString* why) const {
-  if (inWindow_.canReachFocusNow()) return true;
+  if (m_inWindow.canReachFocusNow()) return true;
   if (x11().available()) return true;
   if (why) *why = heldBackMessage();
   return false;
 }
 
 bool KeyRouter::send(const std::vector<KeystrokeNotation::KeyEvent>& events, QString* error) {
-  if (inWindow_.canReachFocusNow()) return inWindow_.send(events, error);
+  if (m_inWindow.canReachFocusNow()) return m_inWindow.send(events, error);
   if (x11().available()) return x11().send(events, error);
   if (error) *error = heldBackMessage();
   return false;

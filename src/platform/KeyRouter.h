@@ -27,6 +27,6 @@ class KeyRouter : public KeyOutput {
  private:
   KeyOutput& x11() const;
 
-  InWindowKeyOutput inWindow_;
-  mutable std::shared_ptr<KeyOutput> x11_;
+  InWindowKeyOutput m_inWindow;
+  mutable std::shared_ptr<KeyOutput> m_x11;
 };

@@ -6,7 +6,7 @@
 #include <QWebEngineUrlScheme>
 
 PlayerSchemeHandler::PlayerSchemeHandler(FlashPlayerFiles files, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), files_(std::move(files)) {}
+    : QWebEngineUrlSchemeHandler(parent), m_files(std::move(files)) {}
 
 void PlayerSchemeHandler::registerScheme() {
   QWebEngineUrlScheme scheme(FlashPlayerFiles::scheme());
@@ -22,7 +22,7 @@ void PlayerSchemeHandler::registerScheme() {
 void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   const QString local = url.host() == FlashPlayerFiles::host() && job->requestMethod() == "GET"
-                            ? files_.localFileFor(url.path(QUrl::FullyDecoded))
+                            ? m_files.localFileFor(url.path(QUrl::FullyDecoded))
                             : QString();
   if (local.isEmpty()) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -34,6 +34,6 @@ void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   const QString name = QFileInfo(local).fileName();
-  served_ << name;
+  m_served << name;
   job->reply(FlashPlayerFiles::mimeType(name), file);
 }

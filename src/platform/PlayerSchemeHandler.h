@@ -17,9 +17,9 @@ class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
   // Names served so far, in order: what pages actually fetched.
-  QStringList served() const { return served_; }
+  QStringList served() const { return m_served; }
 
  private:
-  FlashPlayerFiles files_;
-  QStringList served_;
+  FlashPlayerFiles m_files;
+  QStringList m_served;
 };

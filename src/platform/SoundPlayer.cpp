@@ -24,7 +24,7 @@ SoundPlayer::~SoundPlayer() = default;
 
 bool SoundPlayer::play(const QString& localPath) {
   stop();
-  lastRequested_ = localPath;
+  m_lastRequested = localPath;
   const QFileInfo info(localPath);
   if (!info.isFile() || !info.isReadable()) {
     emit failed(QStringLiteral("声音文件不存在或无法读取：%1").arg(localPath));

@@ -24,7 +24,7 @@ class SoundPlayer : public QObject {
   void stop();
   bool isPlaying() const;
   // The file the last play() was asked for, whether or not it could play.
-  QString lastRequested() const { return lastRequested_; }
+  QString lastRequested() const { return m_lastRequested; }
 
  signals:
   void failed(const QString& reason);
@@ -32,7 +32,7 @@ class SoundPlayer : public QObject {
 
  private:
   void ensurePlayer();
-  QString lastRequested_;
+  QString m_lastRequested;
   void onStatusChanged();
   void onError();
 

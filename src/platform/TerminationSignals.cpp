@@ -17,8 +17,8 @@ void onSignal(int) {
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0) return;
-  notifier_ = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+  m_notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
+  connect(m_notifier, &QSocketNotifier::activated, this, [this] {
     char byte;
     [[maybe_unused]] const ssize_t n = ::read(g_fds[1], &byte, 1);
     emit terminationRequested();
@@ -34,7 +34,7 @@ TerminationSignals::~TerminationSignals() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
-  delete notifier_;
+  delete m_notifier;
   for (int& fd : g_fds) {
     if (fd >= 0) ::close(fd);
     fd = -1;

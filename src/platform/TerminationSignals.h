@@ -17,5 +17,5 @@ class TerminationSignals : public QObject {
   void terminationRequested();
 
  private:
-  QSocketNotifier* notifier_ = nullptr;
+  QSocketNotifier* m_notifier = nullptr;
 };

@@ -49,20 +49,20 @@ std::string_view trimRight(std::string_view s) {
 // The file's lines, without their "\n" or "\r\n".
 class Lines {
  public:
-  explicit Lines(std::string_view text) : text_(text) {}
+  explicit Lines(std::string_view text) : m_text(text) {}
   bool next(std::string_view& line) {
-    if (pos_ >= text_.size()) return false;
-    std::size_t end = text_.find('\n', pos_);
-    if (end == std::string_view::npos) end = text_.size();
-    line = text_.substr(pos_, end - pos_);
-    pos_ = end + 1;
+    if (m_pos >= m_text.size()) return false;
+    std::size_t end = m_text.find('\n', m_pos);
+    if (end == std::string_view::npos) end = m_text.size();
+    line = m_text.substr(m_pos, end - m_pos);
+    m_pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
   }
 
  private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  std::string_view m_text;
+  std::size_t m_pos = 0;
 };
 
 // Collects UTF-16 code units and code points as UTF-8. Wine writes characters
@@ -73,13 +73,13 @@ class TextBuilder {
   void unit(std::uint32_t u) {
     if (u >= 0xD800 && u <= 0xDBFF) {
       flushHigh();
-      high_ = u;
+      m_high = u;
       return;
     }
     if (u >= 0xDC00 && u <= 0xDFFF) {
-      if (high_ != 0) {
-        const std::uint32_t cp = 0x10000 + ((high_ - 0xD800) << 10) + (u - 0xDC00);
-        high_ = 0;
+      if (m_high != 0) {
+        const std::uint32_t cp = 0x10000 + ((m_high - 0xD800) << 10) + (u - 0xDC00);
+        m_high = 0;
         emit(cp);
       } else {
         emit(kReplacement);
@@ -101,19 +101,19 @@ class TextBuilder {
 
   std::string take() {
     flushHigh();
-    return std::move(out_);
+    return std::move(m_out);
   }
 
  private:
   void flushHigh() {
-    if (high_ != 0) emit(kReplacement);
-    high_ = 0;
+    if (m_high != 0) emit(kReplacement);
+    m_high = 0;
   }
 
-  void emit(std::uint32_t cp) { text_codec::appendUtf8(cp, out_); }
+  void emit(std::uint32_t cp) { text_codec::appendUtf8(cp, m_out); }
 
-  std::string out_;
-  std::uint32_t high_ = 0;
+  std::string m_out;
+  std::uint32_t m_high = 0;
 };
 
 // Wine's escaped text from `pos` up to the unescaped `endChar`, which must

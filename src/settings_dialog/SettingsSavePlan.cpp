@@ -10,7 +10,7 @@ SettingsSavePlan::SettingsSavePlan(const Values& v) {
   const QString main = QStringLiteral("tk_main");
   const QString admin = QStringLiteral("tk_admin");
   // Periods go out exactly as typed: no trimming, no number check.
-  switchWrites_ = {
+  m_switchWrites = {
       {main, QStringLiteral("黄手"), v.yellowHandPeriod},
       {main, QStringLiteral("回车"), v.enterPeriod},
       {frist, QStringLiteral("倒计时工具"), flag(v.countdownTool)},
@@ -20,16 +20,16 @@ SettingsSavePlan::SettingsSavePlan(const Values& v) {
       {main, QStringLiteral("自动工具"), flag(v.autoTools)},
   };
   for (int i = 0; i < 3; ++i) {
-    slotCleared_[i] = v.password[i].isEmpty();
-    if (!v.slotTicked[i] || slotCleared_[i]) continue;
-    slotWrites_.push_back({admin, slotKey("xx", i + 1), v.password[i]});
-    slotWrites_.push_back({admin, slotKey("yy", i + 1), v.displayName[i]});
-    slotWrites_.push_back({admin, slotKey("zz", i + 1), v.account[i]});
+    m_slotCleared[i] = v.password[i].isEmpty();
+    if (!v.slotTicked[i] || m_slotCleared[i]) continue;
+    m_slotWrites.push_back({admin, slotKey("xx", i + 1), v.password[i]});
+    m_slotWrites.push_back({admin, slotKey("yy", i + 1), v.displayName[i]});
+    m_slotWrites.push_back({admin, slotKey("zz", i + 1), v.account[i]});
   }
 }
 
 std::vector<SettingsSavePlan::Write> SettingsSavePlan::allWrites() const {
-  std::vector<Write> all = switchWrites_;
-  all.insert(all.end(), slotWrites_.begin(), slotWrites_.end());
+  std::vector<Write> all = m_switchWrites;
+  all.insert(all.end(), m_slotWrites.begin(), m_slotWrites.end());
   return all;
 }

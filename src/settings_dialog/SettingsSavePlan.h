@@ -34,17 +34,17 @@ class SettingsSavePlan {
   explicit SettingsSavePlan(const Values& values);
 
   // Written first, always.
-  const std::vector<Write>& switchWrites() const { return switchWrites_; }
+  const std::vector<Write>& switchWrites() const { return m_switchWrites; }
   // Slots whose password box is empty: the dialog unticks them (hiding their
   // boxes) before the slot writes, and nothing of them is written.
-  const std::array<bool, 3>& slotCleared() const { return slotCleared_; }
+  const std::array<bool, 3>& slotCleared() const { return m_slotCleared; }
   // Written after the slot rule: xx, yy, zz of each ticked slot that kept its tick.
-  const std::vector<Write>& slotWrites() const { return slotWrites_; }
+  const std::vector<Write>& slotWrites() const { return m_slotWrites; }
   // Both lists, in the order they reach the file.
   std::vector<Write> allWrites() const;
 
  private:
-  std::vector<Write> switchWrites_;
-  std::array<bool, 3> slotCleared_{};
-  std::vector<Write> slotWrites_;
+  std::vector<Write> m_switchWrites;
+  std::array<bool, 3> m_slotCleared{};
+  std::vector<Write> m_slotWrites;
 };

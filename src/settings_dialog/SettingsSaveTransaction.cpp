@@ -16,68 +16,68 @@ std::string gbkBytes(const QString& text) { return gbk::encode(text).toStdString
 QString fromLocal(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
 }  // namespace
 
-SettingsSaveTransaction::SettingsSaveTransaction(QString localFile) : file_(std::move(localFile)) {}
+SettingsSaveTransaction::SettingsSaveTransaction(QString localFile) : m_file(std::move(localFile)) {}
 
 SettingsSaveTransaction::~SettingsSaveTransaction() {
-  if (!copy_.isEmpty()) QFile::remove(copy_);
+  if (!m_copy.isEmpty()) QFile::remove(m_copy);
 }
 
 bool SettingsSaveTransaction::fail(const QString& reason) {
-  failed_ = true;
+  m_failed = true;
   // Reasons about the working copy are reported against the file the user knows.
   QString text = reason;
-  if (!copy_.isEmpty()) text.replace(copy_, file_);
-  error_ = text;
+  if (!m_copy.isEmpty()) text.replace(m_copy, m_file);
+  m_error = text;
   return false;
 }
 
 bool SettingsSaveTransaction::begin() {
-  started_ = true;
+  m_started = true;
   std::string bytes;
-  const std::string path = file_.toStdString();
+  const std::string path = m_file.toStdString();
   bool exists = false;
   std::string refused;
   // Checked up front, so a read-only file stops the save at its first key.
-  if (!atomic_file::mayReplace(path, &exists, &refused)) return fail(file_ + QStringLiteral(": ") + fromLocal(refused));
+  if (!atomic_file::mayReplace(path, &exists, &refused)) return fail(m_file + QStringLiteral(": ") + fromLocal(refused));
   if (exists) {
     std::string reason;
     if (!atomic_file::read(path, bytes, &reason)) return fail(fromLocal(reason));
   }
   // The copy sits beside the file so that the final rename stays on one file system.
-  const QFileInfo info(file_);
+  const QFileInfo info(m_file);
   // A save killed half-way leaves its copy behind; the next save clears it away.
   const QString leftoverPattern = QStringLiteral(".") + info.fileName() + QStringLiteral(".save-*");
   for (const QString& name : QDir(info.absolutePath()).entryList({leftoverPattern}, QDir::Files | QDir::Hidden))
     QFile::remove(info.absolutePath() + QLatin1Char('/') + name);
   QTemporaryFile copy(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".save-XXXXXX"));
   copy.setAutoRemove(false);
-  if (!copy.open()) return fail(file_ + QStringLiteral(": ") + copy.errorString());
-  copy_ = copy.fileName();
+  if (!copy.open()) return fail(m_file + QStringLiteral(": ") + copy.errorString());
+  m_copy = copy.fileName();
   if (copy.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
       !copy.flush())
-    return fail(file_ + QStringLiteral(": ") + copy.errorString());
+    return fail(m_file + QStringLiteral(": ") + copy.errorString());
   copy.close();
   return true;
 }
 
 bool SettingsSaveTransaction::write(const QString& section, const QString& key, const QString& value) {
-  if (failed_ || committed_) return false;
-  if (!started_ && !begin()) return false;
+  if (m_failed || m_committed) return false;
+  if (!m_started && !begin()) return false;
   std::string reason;
-  if (!profile::put(gbkBytes(section), gbkBytes(key), gbkBytes(value), copy_.toStdString(), &reason))
+  if (!profile::put(gbkBytes(section), gbkBytes(key), gbkBytes(value), m_copy.toStdString(), &reason))
     return fail(fromLocal(reason));
   return true;
 }
 
 bool SettingsSaveTransaction::commit() {
-  if (failed_ || committed_) return false;
-  if (!started_ && !begin()) return false;
+  if (m_failed || m_committed) return false;
+  if (!m_started && !begin()) return false;
   std::string bytes;
   std::string reason;
-  if (!atomic_file::read(copy_.toStdString(), bytes, &reason)) return fail(fromLocal(reason));
-  if (!atomic_file::write(file_.toStdString(), bytes, 0600, &reason)) return fail(fromLocal(reason));
+  if (!atomic_file::read(m_copy.toStdString(), bytes, &reason)) return fail(fromLocal(reason));
+  if (!atomic_file::write(m_file.toStdString(), bytes, 0600, &reason)) return fail(fromLocal(reason));
   // The file holds passwords: only its owner may read it, whatever mode it had.
-  atomic_file::makeOwnerOnly(file_.toStdString());
-  committed_ = true;
+  atomic_file::makeOwnerOnly(m_file.toStdString());
+  m_committed = true;
   return true;
 }

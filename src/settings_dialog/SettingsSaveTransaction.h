@@ -22,16 +22,16 @@ class SettingsSaveTransaction {
   // mode, a new one gets 0600). False when it cannot, the file then unchanged.
   bool commit();
   // Why the last call failed, naming the settings file.
-  QString error() const { return error_; }
+  QString error() const { return m_error; }
 
  private:
   bool begin();
   bool fail(const QString& reason);
 
-  QString file_;
-  QString copy_;
-  bool started_ = false;
-  bool failed_ = false;
-  bool committed_ = false;
-  QString error_;
+  QString m_file;
+  QString m_copy;
+  bool m_started = false;
+  bool m_failed = false;
+  bool m_committed = false;
+  QString m_error;
 };

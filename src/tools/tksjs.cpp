@@ -15,10 +15,10 @@
 using tool_window::twips;
 using tool_window::twipsRect;
 
-QDateTime tksjs::fixedNow_;
+QDateTime tksjs::s_fixedNow;
 
-void tksjs::setNowForTesting(const QDateTime& now) { fixedNow_ = now; }
-QDateTime tksjs::now() { return fixedNow_.isValid() ? fixedNow_ : QDateTime::currentDateTime(); }
+void tksjs::setNowForTesting(const QDateTime& now) { s_fixedNow = now; }
+QDateTime tksjs::now() { return s_fixedNow.isValid() ? s_fixedNow : QDateTime::currentDateTime(); }
 
 tksjs::tksjs() : QWidget(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -45,13 +45,13 @@ tksjs::tksjs() : QWidget(nullptr) {
   Label1->setGeometry(twipsRect(0, 7080, 4695, 255));
 
   // Shown over the empty list when the data file cannot be read.
-  note_ = new QLabel(client);
-  note_->setGeometry(List1->geometry().adjusted(12, 12, -12, -12));
-  note_->setAlignment(Qt::AlignCenter);
-  note_->setWordWrap(true);
-  note_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  note_->setStyleSheet(QStringLiteral("color: #a00000;"));
-  note_->hide();
+  m_note = new QLabel(client);
+  m_note->setGeometry(List1->geometry().adjusted(12, 12, -12, -12));
+  m_note->setAlignment(Qt::AlignCenter);
+  m_note->setWordWrap(true);
+  m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+  m_note->setStyleSheet(QStringLiteral("color: #a00000;"));
+  m_note->hide();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -66,8 +66,8 @@ void tksjs::Form_Load() {
   const QDateTime loadedAt = now();
   const CountdownList::FileLines file = CountdownList::readFile(WinPath::toLocal(paths::countdownFile()));
   List1->addItems(CountdownList::render(file.lines, loadedAt.date()));
-  note_->setText(file.error);
-  note_->setVisible(!file.error.isEmpty());
+  m_note->setText(file.error);
+  m_note->setVisible(!file.error.isEmpty());
   tool_window::makeTopmost(this);
   shuaxin->setText(QStringLiteral("刷新时间：") + loadedAt.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' '));
 }
@@ -83,4 +83,4 @@ void tksjs::add_Click() {
     QMessageBox::warning(this, appTitle(), QStringLiteral("无法打开数据文件进行编辑。\n%1").arg(error));
 }
 
-QString tksjs::note() const { return note_->text(); }
+QString tksjs::note() const { return m_note->text(); }

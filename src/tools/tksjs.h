@@ -39,6 +39,6 @@ class tksjs : public QWidget {
  private:
   static QDateTime now();
 
-  QLabel* note_ = nullptr;
-  static QDateTime fixedNow_;
+  QLabel* m_note = nullptr;
+  static QDateTime s_fixedNow;
 };

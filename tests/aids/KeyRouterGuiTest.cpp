@@ -24,31 +24,31 @@ class KeyRouterTest : public ::testing::Test {
     RecordingHttpServer::Reply page;
     page.body = "<!doctype html><html><body><input id=box autofocus></body></html>";
     testServer().setRoute(QStringLiteral("/keys.html"), page);
-    browser_ = std::make_unique<WebBrowser>(gui_test::session().browserProfile());
-    browser_->resize(500, 300);
-    browser_->show();
+    m_browser = std::make_unique<WebBrowser>(gui_test::session().browserProfile());
+    m_browser->resize(500, 300);
+    m_browser->show();
     bool loaded = false;
-    QObject::connect(browser_->page(), &QWebEnginePage::loadFinished, browser_.get(), [&](bool) { loaded = true; });
-    browser_->Navigate(QStringLiteral("http://user.qzone.qq.com/keys.html"));
+    QObject::connect(m_browser->page(), &QWebEnginePage::loadFinished, m_browser.get(), [&](bool) { loaded = true; });
+    m_browser->Navigate(QStringLiteral("http://user.qzone.qq.com/keys.html"));
     ASSERT_TRUE(gui_test::waitUntil([&] { return loaded; }));
-    browser_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(browser_.get()));
-    browser_->view()->setFocus();
-    ASSERT_TRUE(gui_test::waitUntil([&] { return browser_->view()->focusProxy()->hasFocus(); }));
-    gui_test::startPageKeyLog(browser_.get());
+    m_browser->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_browser.get()));
+    m_browser->view()->setFocus();
+    ASSERT_TRUE(gui_test::waitUntil([&] { return m_browser->view()->focusProxy()->hasFocus(); }));
+    gui_test::startPageKeyLog(m_browser.get());
   }
   void TearDown() override {
-    browser_.reset();
+    m_browser.reset();
     gui_test::closeAllWindows();
   }
-  std::unique_ptr<WebBrowser> browser_;
+  std::unique_ptr<WebBrowser> m_browser;
   // An X server the router cannot reach, as on a Wayland desktop.
-  std::shared_ptr<KeySender> noX11_ = std::make_shared<KeySender>(":97");
+  std::shared_ptr<KeySender> m_noX11 = std::make_shared<KeySender>(":97");
 };
 
 TEST_F(KeyRouterTest, OurFocusedPageGetsTrustedKeysWithoutTheXServer) {
-  ASSERT_FALSE(noX11_->available());
-  KeyRouter router(noX11_);
+  ASSERT_FALSE(m_noX11->available());
+  KeyRouter router(m_noX11);
   ASSERT_TRUE(router.canReachFocusNow());
   ASSERT_TRUE(router.send(QStringLiteral("t")));
   ASSERT_TRUE(router.send(QStringLiteral("{BackSpace}")));
@@ -57,15 +57,15 @@ TEST_F(KeyRouterTest, OurFocusedPageGetsTrustedKeysWithoutTheXServer) {
       QStringLiteral("down t KeyT true"),         QStringLiteral("up t KeyT true"),
       QStringLiteral("down Backspace Backspace true"), QStringLiteral("up Backspace Backspace true"),
       QStringLiteral("down Enter Enter true"),    QStringLiteral("up Enter Enter true")};
-  ASSERT_TRUE(gui_test::waitUntil([&] { return gui_test::pageKeyLog(browser_.get()).size() >= expected.size(); }))
-      << gui_test::pageKeyLog(browser_.get()).join(QLatin1Char(',')).toStdString();
-  EXPECT_EQ(gui_test::pageKeyLog(browser_.get()), expected);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return gui_test::pageKeyLog(m_browser.get()).size() >= expected.size(); }))
+      << gui_test::pageKeyLog(m_browser.get()).join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(gui_test::pageKeyLog(m_browser.get()), expected);
   // The input box typed and deleted the letter, as a keyboard would.
-  EXPECT_EQ(gui_test::evaluateInPage(browser_.get(), QStringLiteral("document.getElementById('box').value")).toString(), QString());
+  EXPECT_EQ(gui_test::evaluateInPage(m_browser.get(), QStringLiteral("document.getElementById('box').value")).toString(), QString());
 }
 
 TEST_F(KeyRouterTest, AnotherProgramActiveWithoutXServerHoldsTheKeysBackThenResumes) {
-  AutoKeyAid aid(AutoKeyAid::Kind::Enter, std::make_shared<KeyRouter>(noX11_));
+  AutoKeyAid aid(AutoKeyAid::Kind::Enter, std::make_shared<KeyRouter>(m_noX11));
   QSignalSpy heldBack(&aid, &AutoKeyAid::heldBack);
   QSignalSpy sent(&aid, &AutoKeyAid::sent);
   QSignalSpy unavailable(&aid, &AutoKeyAid::unavailable);
@@ -83,7 +83,7 @@ TEST_F(KeyRouterTest, AnotherProgramActiveWithoutXServerHoldsTheKeysBackThenResu
   EXPECT_EQ(heldBack.first().first().toString(), KeyRouter::heldBackMessage());
   EXPECT_EQ(unavailable.count(), 0);
 
-  ASSERT_TRUE(other.focusBack(browser_.get()));
+  ASSERT_TRUE(other.focusBack(m_browser.get()));
   const int sentAgain = int(sent.count());
   ASSERT_TRUE(gui_test::waitUntil([&] { return sent.count() >= sentAgain + 3; }));
 }
@@ -98,7 +98,7 @@ TEST_F(KeyRouterTest, AnotherProgramActiveOnX11GetsTheKeysThroughTheXServer) {
   ASSERT_TRUE(gui_test::waitUntil([&] { return other.keysSeen().size() >= 2; }));
   EXPECT_EQ(other.keysSeen(), (QStringList{QStringLiteral("t"), QStringLiteral("Return")}));
   QTest::qWait(200);
-  EXPECT_EQ(gui_test::pageKeyLog(browser_.get()), QStringList()) << "nothing typed into our own page";
+  EXPECT_EQ(gui_test::pageKeyLog(m_browser.get()), QStringList()) << "nothing typed into our own page";
 }
 
 }  // namespace

@@ -19,26 +19,26 @@ class Program {
     env.insert(QStringLiteral("HOME"), home);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("MORVANE_DRIVE_C"), home + QStringLiteral("/drive_c"));
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(QStringLiteral(MORVANE_EXECUTABLE), {});
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral(MORVANE_EXECUTABLE), {});
   }
   ~Program() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
+    if (m_process.state() != QProcess::NotRunning) {
+      m_process.kill();
+      m_process.waitForFinished(5000);
     }
   }
   // Ends it as a logout would (SIGTERM); true when it exits cleanly.
   bool end() {
-    process_.terminate();
-    if (!gui_test::waitUntil([&] { return process_.state() == QProcess::NotRunning; }, 30000)) return false;
-    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+    m_process.terminate();
+    if (!gui_test::waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, 30000)) return false;
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
   }
-  QByteArray output() { return process_.readAll(); }
+  QByteArray output() { return m_process.readAll(); }
 
  private:
-  QProcess process_;
+  QProcess m_process;
 };
 
 bool homeRequested(const RecordingHttpServer::Request& r) {

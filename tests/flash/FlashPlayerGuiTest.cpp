@@ -60,27 +60,27 @@ class FlashPlayerTest : public ::testing::Test {
                                    .arg(kMovieAt.x())
                                    .arg(kMovieAt.y())));
     testServer().setRoute(QStringLiteral("/flash/plain.html"), html(QStringLiteral("<p>no movie here</p>")));
-    browser_ = new WebBrowser(gui_test::session().browserProfile());
-    browser_->resize(640, 480);
-    browser_->move(0, 0);
-    browser_->show();
+    m_browser = new WebBrowser(gui_test::session().browserProfile());
+    m_browser->resize(640, 480);
+    m_browser->move(0, 0);
+    m_browser->show();
   }
   void TearDown() override {
-    delete browser_;
+    delete m_browser;
     gui_test::closeAllWindows();
   }
 
   bool load(const QString& path) {
     bool done = false;
-    QObject::connect(browser_->page(), &QWebEnginePage::loadFinished, browser_, [&](bool) { done = true; },
+    QObject::connect(m_browser->page(), &QWebEnginePage::loadFinished, m_browser, [&](bool) { done = true; },
                      Qt::SingleShotConnection);
-    browser_->Navigate(QStringLiteral("http://user.qzone.qq.com") + path);
+    m_browser->Navigate(QStringLiteral("http://user.qzone.qq.com") + path);
     return gui_test::waitUntil([&] { return done; }, 20000);
   }
 
   // What the X server shows at a point of the page (CSS pixels, scale 1).
   QColor shown(QPoint pagePoint) const {
-    const QPoint global = browser_->view()->mapToGlobal(pagePoint);
+    const QPoint global = m_browser->view()->mapToGlobal(pagePoint);
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage();
     return image.pixelColor(0, 0);
   }
@@ -95,7 +95,7 @@ class FlashPlayerTest : public ::testing::Test {
     EXPECT_TRUE(near(shown(QPoint(10, 10)), Qt::white)) << "the page around the movie";
   }
 
-  WebBrowser* browser_ = nullptr;
+  WebBrowser* m_browser = nullptr;
 };
 
 TEST_F(FlashPlayerTest, EmbeddedMoviePlays) {
@@ -119,8 +119,8 @@ TEST_F(FlashPlayerTest, PageWithoutFlashLoadsNothingOfThePlayer) {
   const qsizetype before = handler->served().size();
   ASSERT_TRUE(load(QStringLiteral("/flash/plain.html")));
   // The page is configured for the player, and its Flash detection finds a plug-in...
-  EXPECT_EQ(gui_test::evaluateInPage(browser_, QStringLiteral("window.RufflePlayer.config.autoplay")).toString(), QStringLiteral("on"));
-  EXPECT_TRUE(gui_test::evaluateInPage(browser_, QStringLiteral("!!navigator.plugins['Shockwave Flash'] && "
+  EXPECT_EQ(gui_test::evaluateInPage(m_browser, QStringLiteral("window.RufflePlayer.config.autoplay")).toString(), QStringLiteral("on"));
+  EXPECT_TRUE(gui_test::evaluateInPage(m_browser, QStringLiteral("!!navigator.plugins['Shockwave Flash'] && "
                                                                 "!!navigator.mimeTypes['application/x-shockwave-flash']"))
                   .toBool());
   // ...yet nothing of the player was fetched.
@@ -128,7 +128,7 @@ TEST_F(FlashPlayerTest, PageWithoutFlashLoadsNothingOfThePlayer) {
   EXPECT_EQ(handler->served().mid(before), QStringList());
 
   // A movie written later by the page's own script brings the loader, its core and the WebAssembly.
-  gui_test::evaluateInPage(browser_, QStringLiteral(
+  gui_test::evaluateInPage(m_browser, QStringLiteral(
       "const e = document.createElement('embed'); e.src = '/flash/movie.swf'; e.width = 200; e.height = 200;"
       "e.type = 'application/x-shockwave-flash'; document.body.appendChild(e); 0"));
   ASSERT_TRUE(gui_test::waitUntil([&] {
@@ -155,16 +155,16 @@ QString fetchFromPage(WebBrowser* browser, const QString& url) {
 TEST_F(FlashPlayerTest, SchemeServesThePlayerFilesAndNothingElse) {
   ASSERT_TRUE(load(QStringLiteral("/flash/plain.html")));
   const QString base = QStringLiteral("morvane-player://ruffle/");
-  EXPECT_EQ(fetchFromPage(browser_, base + QStringLiteral("ruffle.js")), QStringLiteral("200 text/javascript"));
+  EXPECT_EQ(fetchFromPage(m_browser, base + QStringLiteral("ruffle.js")), QStringLiteral("200 text/javascript"));
   const QDir folder(gui_test::session().browserProfile().playerFolder());
   const QStringList wasmFiles = folder.entryList({QStringLiteral("*.wasm")}, QDir::Files);
   ASSERT_FALSE(wasmFiles.isEmpty());
-  EXPECT_EQ(fetchFromPage(browser_, base + wasmFiles.first()), QStringLiteral("200 application/wasm"));
+  EXPECT_EQ(fetchFromPage(m_browser, base + wasmFiles.first()), QStringLiteral("200 application/wasm"));
   for (const QString& bad : {QStringLiteral("../CMakeCache.txt"), QStringLiteral("%2e%2e/%2e%2e/CMakeCache.txt"),
                              QStringLiteral("..%2fCMakeCache.txt"), QStringLiteral("/etc/passwd"),
                              QStringLiteral("nothing-here.js"), QString()})
-    EXPECT_EQ(fetchFromPage(browser_, base + bad), QStringLiteral("error")) << bad.toStdString();
-  EXPECT_EQ(fetchFromPage(browser_, QStringLiteral("morvane-player://elsewhere/ruffle.js")), QStringLiteral("error"));
+    EXPECT_EQ(fetchFromPage(m_browser, base + bad), QStringLiteral("error")) << bad.toStdString();
+  EXPECT_EQ(fetchFromPage(m_browser, QStringLiteral("morvane-player://elsewhere/ruffle.js")), QStringLiteral("error"));
 }
 
 }  // namespace

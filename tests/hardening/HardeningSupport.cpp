@@ -23,30 +23,30 @@ namespace hardening {
 bool runningAsRoot() { return ::geteuid() == 0; }
 
 TmpfsMount::~TmpfsMount() {
-  if (mounted_) ::umount2(folder_.toLocal8Bit().constData(), MNT_DETACH);
+  if (m_mounted) ::umount2(m_folder.toLocal8Bit().constData(), MNT_DETACH);
 }
 
 bool TmpfsMount::mount(const QString& folder, const char* options, std::string* why) {
-  folder_ = folder;
+  m_folder = folder;
   if (::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
     *why = std::string("mount -t tmpfs -o ") + options + " " + folder.toStdString() + ": " + std::strerror(errno);
     return false;
   }
-  mounted_ = true;
+  m_mounted = true;
   return true;
 }
 
 bool TmpfsMount::remountReadOnly(std::string* why) {
-  if (::mount("tmpfs", folder_.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+  if (::mount("tmpfs", m_folder.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
               nullptr) != 0) {
-    *why = std::string("mount -o remount,ro ") + folder_.toStdString() + ": " + std::strerror(errno);
+    *why = std::string("mount -o remount,ro ") + m_folder.toStdString() + ": " + std::strerror(errno);
     return false;
   }
   return true;
 }
 
 bool TmpfsMount::fill(std::string* why) {
-  const QByteArray filler = (folder_ + QStringLiteral("/filler")).toLocal8Bit();
+  const QByteArray filler = (m_folder + QStringLiteral("/filler")).toLocal8Bit();
   const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     *why = std::string("open filler: ") + std::strerror(errno);
@@ -66,7 +66,7 @@ bool TmpfsMount::fill(std::string* why) {
   }
   ::close(fd);
   struct statvfs st {};
-  ::statvfs(folder_.toLocal8Bit().constData(), &st);
+  ::statvfs(m_folder.toLocal8Bit().constData(), &st);
   if (err != ENOSPC || st.f_bavail != 0) {
     *why = std::string("filling stopped with ") + std::strerror(err) + ", blocks left " + std::to_string(st.f_bavail);
     return false;

@@ -29,8 +29,8 @@ class TmpfsMount {
   bool fill(std::string* why);
 
  private:
-  QString folder_;
-  bool mounted_ = false;
+  QString m_folder;
+  bool m_mounted = false;
 };
 
 // Names of files in `folder` other than `keep` (temporary files left behind).

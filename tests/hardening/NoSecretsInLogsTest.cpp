@@ -43,32 +43,32 @@ const QString kSecret2 = QStringLiteral("Wk4$Lr8@Tn3");
 class LogCapture {
  public:
   LogCapture() {
-    lines_ = new QStringList;
-    previous_ = qInstallMessageHandler(&LogCapture::handler);
+    m_lines = new QStringList;
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true\n*.info=true"));
-    stderrFile_.open();
+    m_stderrFile.open();
     std::fflush(stderr);
-    savedStderr_ = ::dup(2);
-    ::dup2(stderrFile_.handle(), 2);
+    m_savedStderr = ::dup(2);
+    ::dup2(m_stderrFile.handle(), 2);
   }
   ~LogCapture() { stop(); }
 
   // Stops capturing; returns every captured line.
   QStringList stop() {
-    if (lines_) {
+    if (m_lines) {
       std::fflush(stderr);
-      ::dup2(savedStderr_, 2);
-      ::close(savedStderr_);
-      qInstallMessageHandler(previous_);
+      ::dup2(m_savedStderr, 2);
+      ::close(m_savedStderr);
+      qInstallMessageHandler(m_previous);
       QLoggingCategory::setFilterRules(QString());
       QMutexLocker lock(&mutex());
-      result_ = *lines_;
-      delete lines_;
-      lines_ = nullptr;
-      QFile err(stderrFile_.fileName());
-      if (err.open(QIODevice::ReadOnly)) result_ += QString::fromUtf8(err.readAll()).split(QLatin1Char('\n'));
+      m_result = *m_lines;
+      delete m_lines;
+      m_lines = nullptr;
+      QFile err(m_stderrFile.fileName());
+      if (err.open(QIODevice::ReadOnly)) m_result += QString::fromUtf8(err.readAll()).split(QLatin1Char('\n'));
     }
-    return result_;
+    return m_result;
   }
 
  private:
@@ -78,13 +78,13 @@ class LogCapture {
   }
   static void handler(QtMsgType, const QMessageLogContext& context, const QString& message) {
     QMutexLocker lock(&mutex());
-    if (lines_) lines_->append(QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + message);
+    if (m_lines) m_lines->append(QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + message);
   }
-  static inline QStringList* lines_ = nullptr;
-  QtMessageHandler previous_ = nullptr;
-  QTemporaryFile stderrFile_;
-  int savedStderr_ = -1;
-  QStringList result_;
+  static inline QStringList* m_lines = nullptr;
+  QtMessageHandler m_previous = nullptr;
+  QTemporaryFile m_stderrFile;
+  int m_savedStderr = -1;
+  QStringList m_result;
 };
 
 

@@ -55,7 +55,7 @@ class BrowserCommands : public ::testing::Test {
   static void SetUpTestSuite() {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
     static NotificationsStandIn standIn;
-    notifications_ = &standIn;
+    m_notifications = &standIn;
     QDBusConnection::sessionBus().registerObject(QStringLiteral("/org/freedesktop/Notifications"), &standIn,
                                                  QDBusConnection::ExportAllSlots);
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QStringLiteral("org.freedesktop.Notifications")));
@@ -63,7 +63,7 @@ class BrowserCommands : public ::testing::Test {
   void SetUp() override {
     QFile::remove(ShellPreferences::filePath());
     WebBrowser::setAllAudioMuted(false);
-    notifications_->calls.clear();
+    m_notifications->calls.clear();
     gui_test::session().start();
     window = gui_test::session().defaultWindow();
     ASSERT_NE(window, nullptr);
@@ -94,10 +94,10 @@ class BrowserCommands : public ::testing::Test {
   TempDriveC drive;
   gui_test::MessageCapture messages;
   Form1* window = nullptr;
-  static NotificationsStandIn* notifications_;
+  static NotificationsStandIn* m_notifications;
 };
 
-NotificationsStandIn* BrowserCommands::notifications_ = nullptr;
+NotificationsStandIn* BrowserCommands::m_notifications = nullptr;
 
 TEST_F(BrowserCommands, CtrlMMutesEveryPageAndIsRememberedOutsideTheSettingsFile) {
   const QByteArray settingsBefore = drive.readFile(paths::settingsFile());
@@ -168,7 +168,7 @@ TEST_F(BrowserCommands, CtrlShiftSSavesWhatThePageShowsAndSaysWhere) {
   QStringList files;
   ASSERT_TRUE(gui_test::waitUntil([&] {
     files = QDir(PageScreenshot::folder()).entryList({QStringLiteral("*.png")}, QDir::Files);
-    return !files.isEmpty() && !notifications_->calls.isEmpty();
+    return !files.isEmpty() && !m_notifications->calls.isEmpty();
   }));
   ASSERT_EQ(files.size(), 1);
   const QString path = PageScreenshot::folder() + QLatin1Char('/') + files.first();
@@ -177,15 +177,15 @@ TEST_F(BrowserCommands, CtrlShiftSSavesWhatThePageShowsAndSaysWhere) {
   EXPECT_EQ(shot.size(), area->size() * area->devicePixelRatio());
   const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
   EXPECT_TRUE(middle.red() < 30 && middle.green() > 170 && middle.blue() < 30) << middle.name().toStdString();
-  EXPECT_TRUE(notifications_->calls.last().body.contains(path)) << notifications_->calls.last().body.toStdString();
+  EXPECT_TRUE(m_notifications->calls.last().body.contains(path)) << m_notifications->calls.last().body.toStdString();
   EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST_F(BrowserCommands, TheAlarmAlsoNotifiesTheDesktop) {
   qobject_cast<QPushButton*>(window->control(QStringLiteral("Command01")))->click();  // all empty: one second
-  ASSERT_TRUE(gui_test::waitUntil([&] { return !notifications_->calls.isEmpty(); }, 10000));
-  EXPECT_EQ(notifications_->calls.first().body, QStringLiteral("Tovik提醒您：定时提醒到时！"));
-  EXPECT_EQ(notifications_->calls.first().app, QStringLiteral("Morvane"));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return !m_notifications->calls.isEmpty(); }, 10000));
+  EXPECT_EQ(m_notifications->calls.first().body, QStringLiteral("Tovik提醒您：定时提醒到时！"));
+  EXPECT_EQ(m_notifications->calls.first().app, QStringLiteral("Morvane"));
   EXPECT_TRUE(gui_test::waitUntil([&] { return messages.texts().contains(QStringLiteral("Tovik提醒您：定时提醒到时！")); }))
       << "the reminder message still comes";
 }

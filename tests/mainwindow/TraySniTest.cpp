@@ -35,23 +35,23 @@ QStringList registeredItems() {
 class StatusNotifierHost {
  public:
   StatusNotifierHost() {
-    watcher_.start(QStringLiteral("status-notifier-watcher"), {});
-    if (!watcher_.waitForStarted(5000)) return;
-    host_.start(QStringLiteral("gtk-sni-tray-standalone"),
+    m_watcher.start(QStringLiteral("status-notifier-watcher"), {});
+    if (!m_watcher.waitForStarted(5000)) return;
+    m_host.start(QStringLiteral("gtk-sni-tray-standalone"),
                 {QStringLiteral("--top"), QStringLiteral("--beginning"), QStringLiteral("--size"), QStringLiteral("30")});
-    started_ = host_.waitForStarted(5000) && gui_test::waitUntil(hostRegistered, 15000);
+    m_started = m_host.waitForStarted(5000) && gui_test::waitUntil(hostRegistered, 15000);
   }
   ~StatusNotifierHost() {
-    for (QProcess* p : {&host_, &watcher_}) {
+    for (QProcess* p : {&m_host, &m_watcher}) {
       p->terminate();
       if (!p->waitForFinished(3000)) p->kill();
     }
   }
-  bool started() const { return started_; }
+  bool started() const { return m_started; }
 
  private:
-  QProcess watcher_, host_;
-  bool started_ = false;
+  QProcess m_watcher, m_host;
+  bool m_started = false;
 };
 
 TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct) {

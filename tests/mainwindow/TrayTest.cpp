@@ -21,21 +21,21 @@ namespace {
 class TrayHost {
  public:
   TrayHost() {
-    process_.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+    m_process.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
                                               QStringLiteral("right"), QStringLiteral("--widthtype"),
                                               QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
-    started_ = process_.waitForStarted(5000) &&
+    m_started = m_process.waitForStarted(5000) &&
                gui_test::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000);
   }
   ~TrayHost() {
-    process_.terminate();
-    if (!process_.waitForFinished(3000)) process_.kill();
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) m_process.kill();
   }
-  bool started() const { return started_; }
+  bool started() const { return m_started; }
 
  private:
-  QProcess process_;
-  bool started_ = false;
+  QProcess m_process;
+  bool m_started = false;
 };
 
 using gui_test::xClick;

@@ -30,11 +30,11 @@ QStringList minimized(const QString& windowsPath) {
 class QqLauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(prefix_.isValid() && bin_.isValid() && calls_.isValid() && other_.isValid());
-    savedPrefix_ = qgetenv("WINEPREFIX");
-    savedPath_ = qgetenv("PATH");
-    qputenv("WINEPREFIX", prefix_.path().toLocal8Bit());
-    qputenv("PATH", (bin_.path() + QLatin1Char(':')).toLocal8Bit() + savedPath_);
+    ASSERT_TRUE(m_prefix.isValid() && m_bin.isValid() && m_calls.isValid() && m_other.isValid());
+    m_savedPrefix = qgetenv("WINEPREFIX");
+    m_savedPath = qgetenv("PATH");
+    qputenv("WINEPREFIX", m_prefix.path().toLocal8Bit());
+    qputenv("PATH", (m_bin.path() + QLatin1Char(':')).toLocal8Bit() + m_savedPath);
 
     const QString script = QStringLiteral(
                                "#!/bin/sh\n"
@@ -42,8 +42,8 @@ class QqLauncherTest : public ::testing::Test {
                                "{ printf 'WINEPREFIX=%s\\n' \"$WINEPREFIX\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
                                "done; } > \"$tmp\"\n"
                                "mv \"$tmp\" '%1/call-'$$\n")
-                               .arg(calls_.path());
-    QFile wine(bin_.path() + QStringLiteral("/wine"));
+                               .arg(m_calls.path());
+    QFile wine(m_bin.path() + QStringLiteral("/wine"));
     ASSERT_TRUE(wine.open(QIODevice::WriteOnly));
     wine.write(script.toUtf8());
     wine.close();
@@ -51,11 +51,11 @@ class QqLauncherTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    qputenv("WINEPREFIX", savedPrefix_);
-    qputenv("PATH", savedPath_);
+    qputenv("WINEPREFIX", m_savedPrefix);
+    qputenv("PATH", m_savedPath);
   }
 
-  QString prefix() const { return prefix_.path(); }
+  QString prefix() const { return m_prefix.path(); }
 
   // Creates an empty file at `relative` below `root`.
   static void touch(const QString& root, const QString& relative) {
@@ -72,7 +72,7 @@ class QqLauncherTest : public ::testing::Test {
   }
 
   QStringList callFiles() const {
-    return QDir(calls_.path()).entryList({QStringLiteral("call-*")}, QDir::Files, QDir::Name);
+    return QDir(m_calls.path()).entryList({QStringLiteral("call-*")}, QDir::Files, QDir::Name);
   }
 
   // Waits (generously: machines are shared) until the fake wine has run
@@ -83,7 +83,7 @@ class QqLauncherTest : public ::testing::Test {
     while (callFiles().size() < count && timer.elapsed() < 60000) QThread::msleep(20);
     QList<Call> calls;
     for (const QString& name : callFiles()) {
-      QFile f(calls_.path() + QLatin1Char('/') + name);
+      QFile f(m_calls.path() + QLatin1Char('/') + name);
       if (!f.open(QIODevice::ReadOnly)) continue;
       QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
       if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -106,8 +106,8 @@ class QqLauncherTest : public ::testing::Test {
     EXPECT_EQ(calls[0].arguments, minimized(sentinel));
   }
 
-  QTemporaryDir prefix_, bin_, calls_, other_;
-  QByteArray savedPrefix_, savedPath_;
+  QTemporaryDir m_prefix, m_bin, m_calls, m_other;
+  QByteArray m_savedPrefix, m_savedPath;
 };
 
 TEST_F(QqLauncherTest, NotInstalledGivesTheCommandsWarning) {
@@ -159,8 +159,8 @@ TEST_F(QqLauncherTest, ExportsTheDefaultPrefixToWine) {
 }
 
 TEST_F(QqLauncherTest, FindsTheClientOnAMappedDriveAndIgnoresLetterCase) {
-  touch(other_.path(), QStringLiteral("QQ/Bin/QQ.exe"));
-  mapDrive('d', other_.path());
+  touch(m_other.path(), QStringLiteral("QQ/Bin/QQ.exe"));
+  mapDrive('d', m_other.path());
   touch(prefix(), QStringLiteral("drive_c/Program Files/Tencent/QQ/Bin/QQ.exe"));
   const QStringList paths = {
       QStringLiteral("D:\\QQ\\Bin\\QQ.exe"),
@@ -188,7 +188,7 @@ TEST_F(QqLauncherTest, FindsTheClientOnAMappedDriveAndIgnoresLetterCase) {
 }
 
 TEST_F(QqLauncherTest, MissingClientIsNamedAndWineNotRun) {
-  mapDrive('d', other_.path());
+  mapDrive('d', m_other.path());
   ASSERT_TRUE(QDir().mkpath(prefix() + QStringLiteral("/drive_c/QQ/Bin/QQ.exe")));  // a folder, not a program
   const struct {
     const char* name;

@@ -14,26 +14,26 @@ namespace {
 class TempPrefix {
  public:
   TempPrefix() {
-    hadPrevious_ = qEnvironmentVariableIsSet("WINEPREFIX");
-    previous_ = qgetenv("WINEPREFIX");
-    qputenv("WINEPREFIX", dir_.path().toLocal8Bit());
+    m_hadPrevious = qEnvironmentVariableIsSet("WINEPREFIX");
+    m_previous = qgetenv("WINEPREFIX");
+    qputenv("WINEPREFIX", m_dir.path().toLocal8Bit());
   }
   ~TempPrefix() {
-    if (hadPrevious_)
-      qputenv("WINEPREFIX", previous_);
+    if (m_hadPrevious)
+      qputenv("WINEPREFIX", m_previous);
     else
       qunsetenv("WINEPREFIX");
   }
   void writeSystemReg(const QByteArray& text) const {
-    QFile f(dir_.path() + QStringLiteral("/system.reg"));
+    QFile f(m_dir.path() + QStringLiteral("/system.reg"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
   }
 
  private:
-  QTemporaryDir dir_;
-  QByteArray previous_;
-  bool hadPrevious_ = false;
+  QTemporaryDir m_dir;
+  QByteArray m_previous;
+  bool m_hadPrevious = false;
 };
 
 const QByteArray kHead32 = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n";

@@ -31,8 +31,8 @@ mode_t modeOf(const fs::path& p) {
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  QTemporaryDir tmp_;
-  fs::path dir() const { return tmp_.path().toStdString(); }
+  QTemporaryDir m_tmp;
+  fs::path dir() const { return m_tmp.path().toStdString(); }
 };
 
 TEST_F(AtomicFileTest, NewFileGetsTheRequestedModeWhateverTheUmask) {
@@ -64,7 +64,7 @@ TEST_F(AtomicFileTest, FileWithoutWriteBitsIsRefusedEvenForRootAndLeftAlone) {
   EXPECT_EQ(modeOf(file), 0444u);
   EXPECT_NE(error.find("ro.ini"), std::string::npos) << error;
   // No temporary file is left beside it.
-  EXPECT_EQ(QDir(tmp_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  EXPECT_EQ(QDir(m_tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(AtomicFileTest, MissingFolderFailsWithAReadableError) {

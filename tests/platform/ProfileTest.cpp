@@ -40,10 +40,10 @@ mode_t modeOf(const fs::path& p) {
 
 class ProfileTest : public ::testing::Test {
  protected:
-  QTemporaryDir tmp_;
-  fs::path dir() const { return tmp_.path().toStdString(); }
+  QTemporaryDir m_tmp;
+  fs::path dir() const { return m_tmp.path().toStdString(); }
   fs::path ini() const { return dir() / "saveset.ini"; }
-  size_t filesInDir() const { return QDir(tmp_.path()).entryList(QDir::Files | QDir::Hidden).size(); }
+  size_t filesInDir() const { return QDir(m_tmp.path()).entryList(QDir::Files | QDir::Hidden).size(); }
 };
 
 TEST_F(ProfileTest, NewFileIsCreatedWithMode0600) {

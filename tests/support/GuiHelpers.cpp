@@ -103,31 +103,31 @@ struct OtherProgramWindow::Impl {
   QProcessEnvironment env;
 };
 
-OtherProgramWindow::OtherProgramWindow() : d_(std::make_unique<Impl>()) {
+OtherProgramWindow::OtherProgramWindow() : m_d(std::make_unique<Impl>()) {
   static const QByteArray display = qgetenv("DISPLAY");  // as the test process started
-  d_->env = QProcessEnvironment::systemEnvironment();
-  d_->env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(display));
+  m_d->env = QProcessEnvironment::systemEnvironment();
+  m_d->env.insert(QStringLiteral("DISPLAY"), QString::fromLocal8Bit(display));
   const QString name = QStringLiteral("morvane-other-program-%1").arg(QCoreApplication::applicationPid());
-  d_->xev.setProcessEnvironment(d_->env);
-  d_->xev.start(QStringLiteral("xev"), {QStringLiteral("-name"), name, QStringLiteral("-event"), QStringLiteral("keyboard")});
-  d_->xev.waitForStarted();
+  m_d->xev.setProcessEnvironment(m_d->env);
+  m_d->xev.start(QStringLiteral("xev"), {QStringLiteral("-name"), name, QStringLiteral("-event"), QStringLiteral("keyboard")});
+  m_d->xev.waitForStarted();
   QProcess search;
-  search.setProcessEnvironment(d_->env);
+  search.setProcessEnvironment(m_d->env);
   search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), name});
   search.waitForFinished(20000);
-  d_->window = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0).trimmed();
+  m_d->window = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).value(0).trimmed();
 }
 
 OtherProgramWindow::~OtherProgramWindow() {
-  d_->xev.kill();
-  d_->xev.waitForFinished();
+  m_d->xev.kill();
+  m_d->xev.waitForFinished();
 }
 
 bool OtherProgramWindow::focus() {
-  if (d_->window.isEmpty()) return false;
+  if (m_d->window.isEmpty()) return false;
   QProcess focus;
-  focus.setProcessEnvironment(d_->env);
-  focus.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), d_->window});
+  focus.setProcessEnvironment(m_d->env);
+  focus.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_d->window});
   if (!focus.waitForFinished(10000) || focus.exitCode() != 0) return false;
   // Our side learns of the focus change through the event loop.
   return waitUntil([] { return QGuiApplication::focusWindow() == nullptr; }, 5000);
@@ -135,7 +135,7 @@ bool OtherProgramWindow::focus() {
 
 bool OtherProgramWindow::focusBack(QWidget* ours) {
   QProcess focus;
-  focus.setProcessEnvironment(d_->env);
+  focus.setProcessEnvironment(m_d->env);
   focus.start(QStringLiteral("xdotool"),
               {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(ours->window()->winId())});
   if (!focus.waitForFinished(10000) || focus.exitCode() != 0) return false;
@@ -143,18 +143,18 @@ bool OtherProgramWindow::focusBack(QWidget* ours) {
 }
 
 QStringList OtherProgramWindow::keysSeen() {
-  d_->xev.waitForReadyRead(50);
-  d_->output += d_->xev.readAllStandardOutput();
+  m_d->xev.waitForReadyRead(50);
+  m_d->output += m_d->xev.readAllStandardOutput();
   QStringList keys;
   static const QRegularExpression keysym(QStringLiteral("KeyPress event.*?keysym 0x[0-9a-f]+, ([^)]+)\\)"),
                                          QRegularExpression::DotMatchesEverythingOption);
-  auto it = keysym.globalMatch(QString::fromLatin1(d_->output));
+  auto it = keysym.globalMatch(QString::fromLatin1(m_d->output));
   while (it.hasNext()) keys << it.next().captured(1);
   return keys;
 }
 
-MessageCapture::MessageCapture() : texts_(std::make_shared<QStringList>()) {
-  auto texts = texts_;
+MessageCapture::MessageCapture() : m_texts(std::make_shared<QStringList>()) {
+  auto texts = m_texts;
   msgbox::setSink([texts](const QString& text) { texts->append(text); });
 }
 
@@ -173,11 +173,11 @@ class ShowRecorder::Filter : public QObject {
   }
 };
 
-ShowRecorder::ShowRecorder() : filter_(new Filter) { qApp->installEventFilter(filter_); }
+ShowRecorder::ShowRecorder() : m_filter(new Filter) { qApp->installEventFilter(m_filter); }
 ShowRecorder::~ShowRecorder() {
-  qApp->removeEventFilter(filter_);
-  delete filter_;
+  qApp->removeEventFilter(m_filter);
+  delete m_filter;
 }
-QStringList ShowRecorder::shown() const { return filter_->shown; }
+QStringList ShowRecorder::shown() const { return m_filter->shown; }
 
 }  // namespace gui_test

@@ -53,7 +53,7 @@ class OtherProgramWindow {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> d_;
+  std::unique_ptr<Impl> m_d;
 };
 
 // Collects message-box texts while alive instead of showing modal boxes.
@@ -61,10 +61,10 @@ class MessageCapture {
  public:
   MessageCapture();
   ~MessageCapture();
-  QStringList texts() const { return *texts_; }
+  QStringList texts() const { return *m_texts; }
 
  private:
-  std::shared_ptr<QStringList> texts_;
+  std::shared_ptr<QStringList> m_texts;
 };
 
 // Records the class names of top-level windows in the order they are shown.
@@ -76,7 +76,7 @@ class ShowRecorder {
 
  private:
   class Filter;
-  Filter* filter_;
+  Filter* m_filter;
 };
 
 }  // namespace gui_test

@@ -7,16 +7,16 @@
 #include <memory>
 
 RecordingHttpServer::RecordingHttpServer(QObject* parent) : QObject(parent) {
-  connect(&server_, &QTcpServer::newConnection, this, &RecordingHttpServer::onConnection);
+  connect(&m_server, &QTcpServer::newConnection, this, &RecordingHttpServer::onConnection);
 }
 
-bool RecordingHttpServer::listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+bool RecordingHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
 
-void RecordingHttpServer::setRoute(const QString& path, const Reply& reply) { routes_.insert(path, reply); }
-void RecordingHttpServer::clearRoutes() { routes_.clear(); }
+void RecordingHttpServer::setRoute(const QString& path, const Reply& reply) { m_routes.insert(path, reply); }
+void RecordingHttpServer::clearRoutes() { m_routes.clear(); }
 
 void RecordingHttpServer::onConnection() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
+  while (QTcpSocket* socket = m_server.nextPendingConnection()) {
     auto buffer = std::make_shared<QByteArray>();
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
@@ -39,11 +39,11 @@ void RecordingHttpServer::onConnection() {
         }
         if (colon > 0 && line.left(colon).trimmed().toLower() == "cookie") req.cookie = QString::fromLatin1(line.mid(colon + 1).trimmed());
       }
-      requests_.append(req);
+      m_requests.append(req);
       Reply reply;
       const QString pathOnly = req.path.section(QLatin1Char('?'), 0, 0);
-      if (routes_.contains(pathOnly)) {
-        reply = routes_.value(pathOnly);
+      if (m_routes.contains(pathOnly)) {
+        reply = m_routes.value(pathOnly);
       } else if (pathOnly == QLatin1String("/favicon.ico")) {
         reply.status = 404;
       } else {
@@ -65,7 +65,7 @@ void RecordingHttpServer::onConnection() {
 
 int RecordingHttpServer::count(const std::function<bool(const Request&)>& match) const {
   int n = 0;
-  for (const Request& r : requests_)
+  for (const Request& r : m_requests)
     if (match(r)) ++n;
   return n;
 }

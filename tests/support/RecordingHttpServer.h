@@ -29,14 +29,14 @@ class RecordingHttpServer : public QObject {
 
   explicit RecordingHttpServer(QObject* parent = nullptr);
   bool listen();
-  quint16 port() const { return server_.serverPort(); }
+  quint16 port() const { return m_server.serverPort(); }
 
   // Reply for a path on any host; unknown paths get a small page naming host and path.
   void setRoute(const QString& path, const Reply& reply);
   void clearRoutes();
 
-  QList<Request> requests() const { return requests_; }
-  void clearRequests() { requests_.clear(); }
+  QList<Request> requests() const { return m_requests; }
+  void clearRequests() { m_requests.clear(); }
   // Runs the event loop until a request matches, or the timeout passes.
   bool waitFor(const std::function<bool(const Request&)>& match, int timeoutMs = 15000);
   int count(const std::function<bool(const Request&)>& match) const;
@@ -46,9 +46,9 @@ class RecordingHttpServer : public QObject {
 
  private:
   void onConnection();
-  QTcpServer server_;
-  QHash<QString, Reply> routes_;
-  QList<Request> requests_;
+  QTcpServer m_server;
+  QHash<QString, Reply> m_routes;
+  QList<Request> m_requests;
 };
 
 // The server of the GUI test main; all hosts resolve to it.

@@ -11,17 +11,17 @@ class BitWriter {
  public:
   void bits(uint32_t value, int count) {
     for (int i = count - 1; i >= 0; --i) {
-      current_ = uint8_t(current_ << 1 | ((value >> i) & 1));
-      if (++used_ == 8) flush();
+      m_current = uint8_t(m_current << 1 | ((value >> i) & 1));
+      if (++m_used == 8) flush();
     }
   }
   void signedBits(int32_t value, int count) { bits(uint32_t(value) & ((1u << count) - 1), count); }
   void align() {
-    if (used_ > 0) bits(0, 8 - used_);
+    if (m_used > 0) bits(0, 8 - m_used);
   }
   void u8(uint8_t v) {
     align();
-    out_.append(char(v));
+    m_out.append(char(v));
   }
   void u16(uint16_t v) {
     u8(uint8_t(v & 0xFF));
@@ -46,18 +46,18 @@ class BitWriter {
   }
   QByteArray take() {
     align();
-    return out_;
+    return m_out;
   }
 
  private:
   void flush() {
-    out_.append(char(current_));
-    current_ = 0;
-    used_ = 0;
+    m_out.append(char(m_current));
+    m_current = 0;
+    m_used = 0;
   }
-  QByteArray out_;
-  uint8_t current_ = 0;
-  int used_ = 0;
+  QByteArray m_out;
+  uint8_t m_current = 0;
+  int m_used = 0;
 };
 
 QByteArray tag(int code, const QByteArray& body) {

@@ -7,16 +7,16 @@
 #include "platform/WinPath.h"
 
 TempDriveC::TempDriveC() {
-  hadPrevious_ = qEnvironmentVariableIsSet("MORVANE_DRIVE_C");
-  previous_ = qgetenv("MORVANE_DRIVE_C");
-  qputenv("MORVANE_DRIVE_C", dir_.path().toLocal8Bit());
+  m_hadPrevious = qEnvironmentVariableIsSet("MORVANE_DRIVE_C");
+  m_previous = qgetenv("MORVANE_DRIVE_C");
+  qputenv("MORVANE_DRIVE_C", m_dir.path().toLocal8Bit());
 }
 
 TempDriveC::~TempDriveC() {
   // Give back write bits a test may have taken away, so the folder can go.
-  QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  if (hadPrevious_)
-    qputenv("MORVANE_DRIVE_C", previous_);
+  QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  if (m_hadPrevious)
+    qputenv("MORVANE_DRIVE_C", m_previous);
   else
     qunsetenv("MORVANE_DRIVE_C");
 }

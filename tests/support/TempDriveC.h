@@ -13,7 +13,7 @@ class TempDriveC {
   TempDriveC(const TempDriveC&) = delete;
   TempDriveC& operator=(const TempDriveC&) = delete;
 
-  QString root() const { return dir_.path(); }
+  QString root() const { return m_dir.path(); }
   // Local path of a "C:\..." path under this drive.
   QString local(const QString& windowsPath) const;
   QByteArray readFile(const QString& windowsPath) const;
@@ -21,7 +21,7 @@ class TempDriveC {
   bool exists(const QString& windowsPath) const;
 
  private:
-  QTemporaryDir dir_;
-  QByteArray previous_;
-  bool hadPrevious_ = false;
+  QTemporaryDir m_dir;
+  QByteArray m_previous;
+  bool m_hadPrevious = false;
 };

@@ -167,25 +167,25 @@ const char* const kDefaultLines[] = {
 class DefaultDataFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(m_dir.isValid());
     QString text;
     for (const char* line : kDefaultLines) text += QString::fromUtf8(line) + QStringLiteral("\r\n");
     const QByteArray bytes = gbk::encode(text);
     // "四" is CB C4 in GBK: the file really is GBK, not UTF-8.
     ASSERT_TRUE(bytes.contains("\xCB\xC4"));
-    path_ = dir_.filePath(QStringLiteral("Morvane.tksj"));
-    QFile f(path_);
+    m_path = m_dir.filePath(QStringLiteral("Morvane.tksj"));
+    QFile f(m_path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
   }
   QStringList load(const QDate& today) {
-    const CountdownList::FileLines file = CountdownList::readFile(path_);
+    const CountdownList::FileLines file = CountdownList::readFile(m_path);
     EXPECT_TRUE(file.error.isEmpty()) << file.error.toStdString();
     EXPECT_EQ(file.lines.size(), 33);
     return CountdownList::render(file.lines, today);
   }
-  QTemporaryDir dir_;
-  QString path_;
+  QTemporaryDir m_dir;
+  QString m_path;
 };
 
 TEST_F(DefaultDataFile, AfterTheLastDateAllAreExpiredInFileOrder) {

@@ -187,11 +187,11 @@ TEST_F(CountdownWindow, UnreadableDataFileShowsAnEmptyListAndANote) {
 
 class PathOverride {
  public:
-  explicit PathOverride(const QString& path) : old_(qgetenv("PATH")) { qputenv("PATH", path.toLocal8Bit()); }
-  ~PathOverride() { qputenv("PATH", old_); }
+  explicit PathOverride(const QString& path) : m_old(qgetenv("PATH")) { qputenv("PATH", path.toLocal8Bit()); }
+  ~PathOverride() { qputenv("PATH", m_old); }
 
  private:
-  QByteArray old_;
+  QByteArray m_old;
 };
 
 TEST_F(CountdownWindow, EditOpensTheDataFileInTheDesktopEditor) {
