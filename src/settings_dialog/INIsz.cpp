@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/Session.h"
 #include "platform/MessageBox.h"
@@ -83,12 +82,7 @@ INIsz::INIsz(Session& session) : QWidget(nullptr), m_session(session) {
   m_client = new QWidget(this);
   m_client->setObjectName(QStringLiteral("client"));
   m_client->setFixedSize(twips(kDesignWidth), twips(kDesignHeight));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->setMenuBar(m_menu);
-  layout->addWidget(m_client);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  tool_window::stackMenuAndClient(this, m_menu, m_client);
 
   buildControls();
 }

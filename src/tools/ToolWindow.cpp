@@ -1,10 +1,12 @@
 #include "tools/ToolWindow.h"
 
-#include "platform/CjkFont.h"
-
 #include <QLabel>
+#include <QMenuBar>
 #include <QPalette>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include "platform/CjkFont.h"
 
 namespace tool_window {
 
@@ -35,6 +37,15 @@ QLabel* label(QWidget* parent, const QString& text, const QRect& geometry, const
   }
   l->setPalette(p);
   return l;
+}
+
+void stackMenuAndClient(QWidget* window, QMenuBar* menu, QWidget* client) {
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setMenuBar(menu);
+  layout->addWidget(client);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void paintBackground(QWidget* widget, const QColor& color) {

@@ -9,6 +9,7 @@
 #include "platform/Twips.h"
 
 class QLabel;
+class QMenuBar;
 class QWidget;
 
 // What the four data-tool windows share: twips geometry, fonts with a CJK
@@ -29,6 +30,10 @@ void bringForward(QWidget* window);
 // A plain label at `geometry` (pixels, see twipsRect); an invalid `background` keeps the parent's.
 QLabel* label(QWidget* parent, const QString& text, const QRect& geometry, const QFont& font,
               const QColor& foreground, const QColor& background = QColor());
+
+// Lays the window out as its menu bar above its client area, the window's
+// size fixed to theirs.
+void stackMenuAndClient(QWidget* window, QMenuBar* menu, QWidget* client);
 
 // Fills the widget's background with `color`.
 void paintBackground(QWidget* widget, const QColor& color);

@@ -9,8 +9,6 @@ using tool_window::label;
 using tool_window::twips;
 using tool_window::twipsRect;
 
-
-
 guanyu::guanyu() : QWidget(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("关于"));

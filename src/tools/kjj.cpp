@@ -10,8 +10,6 @@ using tool_window::label;
 using tool_window::twips;
 using tool_window::twipsRect;
 
-
-
 kjj::kjj() : QWidget(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("快捷键说明"));

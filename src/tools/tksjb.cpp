@@ -2,7 +2,6 @@
 
 #include <QMenu>
 #include <QMenuBar>
-#include <QVBoxLayout>
 
 #include "navigation/Hosts.h"
 #include "platform/WebBrowser.h"
@@ -22,8 +21,6 @@ QAction* command(QMenu* menu, const QString& name, const QString& caption, Qt::K
 }
 
 }  // namespace
-
-
 
 QString tksjb::imageUrl(const QString& path) { return hosts::url(hosts::fanSite(), path); }
 
@@ -56,12 +53,7 @@ tksjb::tksjb(BrowserProfile& profile) : QWidget(nullptr) {
   WebBrowser1->setSilent(true);
   WebBrowser1->setGeometry(twipsRect(0, 0, 9495, 9735));
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->setMenuBar(menu);
-  layout->addWidget(client);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  tool_window::stackMenuAndClient(this, menu, client);
 }
 
 void tksjb::Form_Load() {

@@ -4,7 +4,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QVBoxLayout>
 
 #include "platform/ProcessStarter.h"
 #include "platform/WinPath.h"
@@ -53,12 +52,7 @@ tksjs::tksjs() : QWidget(nullptr) {
   m_note->setStyleSheet(QStringLiteral("color: #a00000;"));
   m_note->hide();
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->setMenuBar(menu);
-  layout->addWidget(client);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  tool_window::stackMenuAndClient(this, menu, client);
 }
 
 void tksjs::Form_Load() {
