@@ -145,7 +145,9 @@ kjj* ProgramSession::shortcutHelp() const { return m_shortcutHelp.data(); }
 // ---------------------------------------------------------------- events
 
 bool ProgramSession::eventFilter(QObject* watched, QEvent* event) {
-  for (const QPointer<Form1>& w : std::as_const(m_mainWindows))
+  // A copy: a handler may open or close a main window meanwhile.
+  const QList<QPointer<Form1>> windows = m_mainWindows;
+  for (const QPointer<Form1>& w : windows)
     if (w && w->applicationEvent(watched, event)) return true;
   return false;
 }

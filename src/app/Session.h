@@ -38,7 +38,7 @@ class Session {
   // The default main window, made and loaded when there is none.
   virtual Form1* showDefaultWindow() = 0;
   virtual Form1* defaultWindow() const = 0;
-  // Every main window now loaded, default first.
+  // Every main window now loaded and not closed, in the order they were made.
   virtual QList<Form1*> mainWindows() const = 0;
   // A further main window, loaded but not shown (a page's new window).
   virtual Form1* openMainWindow() = 0;

@@ -42,7 +42,7 @@ void TrayIcon::applicationEvent(QObject* watched, QEvent* event) {
 
 TrayIcon::~TrayIcon() {
   remove();
-  delete m_exported;
+  delete m_exported.data();
 }
 
 void TrayIcon::exportMenu(QMenu* menu) {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 
-class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
@@ -42,6 +43,8 @@ class TrayIcon : public QObject {
 
  private:
   QSystemTrayIcon* m_icon;
-  QMenu* m_exported = nullptr;
+  // Without a parent (the host shows it, not a window of ours), so it is a
+  // top-level widget that the end of a run may delete before this icon.
+  QPointer<QMenu> m_exported;
   bool m_rightPressed = false;
 };

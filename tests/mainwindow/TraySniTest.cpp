@@ -92,4 +92,25 @@ TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct
   gui_test::closeAllWindows();
 }
 
+TEST(TrayOnStatusNotifierHost, AWindowAndItsExportedMenuGoInEitherOrder) {
+  // The end of a run deletes every top-level widget in no set order, and the
+  // exported menu is one of them.
+  StatusNotifierHost host;
+  ASSERT_TRUE(host.started());
+  TempDriveC drive;
+  gui_test::MessageCapture messages;
+  for (const bool menuFirst : {true, false}) {
+    SCOPED_TRACE(menuFirst ? "menu first" : "window first");
+    QPointer<Form1> window = gui_test::session().showDefaultWindow();
+    QPointer<QMenu> exported = window->tray()->icon()->contextMenu();
+    ASSERT_TRUE(exported) << "no menu exported to the host";
+    ASSERT_TRUE(exported->isWindow());
+    if (menuFirst) delete exported.data();
+    delete window.data();
+    EXPECT_FALSE(exported) << "the icon deletes the menu it exported";
+    QCoreApplication::processEvents();
+  }
+  gui_test::closeAllWindows();
+}
+
 }  // namespace
