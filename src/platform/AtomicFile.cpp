@@ -167,15 +167,20 @@ bool write(const std::filesystem::path& file, std::string_view bytes, mode_t new
 #endif
 }
 
-bool read(const std::filesystem::path& file, std::string& bytes, std::string* error) {
+bool read(const std::filesystem::path& file, std::string& bytes, std::string* error, int* errorNumber) {
   bytes.clear();
+  auto failWith = [&](int err) {
+    if (errorNumber) *errorNumber = err;
+    return fail(error, file.string(), err);
+  };
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(error, file.string(), errno);
+  if (fd < 0) return failWith(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return fail(error, file.string(), EISDIR);
+    return failWith(EISDIR);
   }
+  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -183,7 +188,7 @@ bool read(const std::filesystem::path& file, std::string& bytes, std::string* er
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      return fail(error, file.string(), err);
+      return failWith(err);
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<size_t>(n));

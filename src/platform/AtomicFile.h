@@ -24,7 +24,10 @@ bool mayReplace(const std::filesystem::path& file, bool* exists, std::string* re
 // Makes `file` readable and writable by its owner only (0600); false when it cannot.
 bool makeOwnerOnly(const std::filesystem::path& file);
 
-// Whole file as bytes; false when it cannot be opened or is not a regular file.
-bool read(const std::filesystem::path& file, std::string& bytes, std::string* error = nullptr);
+// Whole file as bytes; false when it cannot be opened or is not a regular
+// file, with the reason in `error` and the errno value (EISDIR for anything
+// but a regular file) in `errorNumber`.
+bool read(const std::filesystem::path& file, std::string& bytes, std::string* error = nullptr,
+          int* errorNumber = nullptr);
 
 }  // namespace atomic_file

@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileStamp.h"
@@ -30,37 +28,13 @@ bool folderExists(const std::filesystem::path& file) {
 
 FileBytes loadFile(const std::filesystem::path& file) {
   FileBytes f;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    f.error = errno;
-    // A missing file in an existing folder reads as empty; anything else
-    // (missing folder, no access) is a failure to open.
-    f.status = (f.error == ENOENT && folderExists(file)) ? OpenStatus::Missing : OpenStatus::Failed;
+  if (atomic_file::read(file, f.bytes, nullptr, &f.error)) {
+    f.status = OpenStatus::Ok;
     return f;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    f.error = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-    ::close(fd);
-    f.status = OpenStatus::Failed;
-    return f;
-  }
-  if (st.st_size > 0) f.bytes.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      f.error = errno;
-      ::close(fd);
-      f.status = OpenStatus::Failed;
-      return f;
-    }
-    if (n == 0) break;
-    f.bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  f.status = OpenStatus::Ok;
+  // A missing file in an existing folder reads as empty; anything else
+  // (missing folder, no access, not a regular file) is a failure to open.
+  f.status = (f.error == ENOENT && folderExists(file)) ? OpenStatus::Missing : OpenStatus::Failed;
   return f;
 }
 
@@ -117,12 +91,9 @@ std::uint32_t getNoBuffer(OptText, OptText, OptText, std::uint32_t, const std::f
 
 bool put(OptText section, OptText key, OptText value, const std::filesystem::path& file, std::string* error) {
   if (const auto why = ProfileText::refusal(section, key, value)) return fail(error, file, *why);
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return fail(error, file, std::strerror(EISDIR));
-    // No write bit: read-only, as a Windows read-only file, even for root.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return fail(error, file, std::strerror(EACCES));
-  }
+  // Not a regular file, or no write bit: read-only, as a Windows read-only file, even for root.
+  std::string refused;
+  if (!atomic_file::mayReplace(file, nullptr, &refused)) return fail(error, file, refused);
   FileBytes f = loadFile(file);
   if (f.status == OpenStatus::Failed)
     return fail(error, file, f.error == ENOENT ? "the folder does not exist" : std::strerror(f.error));
