@@ -78,7 +78,7 @@ void ProgramSession::reportProblems(const QStringList& problems) {
 
 // ---------------------------------------------------------------- main windows
 
-Form1* ProgramSession::makeMainWindow() {
+Form1* ProgramSession::openMainWindow() {
   auto* window = new Form1(*this);
   m_mainWindows << window;
   window->Form_Load();
@@ -86,7 +86,7 @@ Form1* ProgramSession::makeMainWindow() {
 }
 
 Form1* ProgramSession::showDefaultWindow() {
-  if (!m_defaultWindow) m_defaultWindow = makeMainWindow();
+  if (!m_defaultWindow) m_defaultWindow = openMainWindow();
   m_defaultWindow->show();
   m_defaultWindow->raise();
   m_defaultWindow->activateWindow();
@@ -101,8 +101,6 @@ QList<Form1*> ProgramSession::mainWindows() const {
     if (w) out << w.data();
   return out;
 }
-
-Form1* ProgramSession::openMainWindow() { return makeMainWindow(); }
 
 void ProgramSession::mainWindowClosing(Form1* window) {
   if (m_defaultWindow == window) m_defaultWindow.clear();

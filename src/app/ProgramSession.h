@@ -44,8 +44,6 @@ class ProgramSession final : public QObject, public Session {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  Form1* makeMainWindow();
-
   std::unique_ptr<BrowserProfile> m_browserProfile;
   QPointer<Form0> m_startupForm;
   QPointer<Form1> m_defaultWindow;
