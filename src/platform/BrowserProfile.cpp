@@ -96,7 +96,7 @@ void BrowserProfile::installScripts() {
   m_playerFolder = files.folder();
   m_playerError = files.error();
   m_playerUsable = files.usable();
-  m_playerHandler = new PlayerSchemeHandler(files, m_profile);
+  m_playerHandler = new PlayerSchemeHandler(files, m_profile->cookieStore(), m_profile);
   m_profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(), m_playerHandler);
 
   QWebEngineScript player;

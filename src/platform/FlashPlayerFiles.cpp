@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include "platform/FlashPageScript.js.h"
 
 QString FlashPlayerFiles::defaultFolder() {
   const QString fromEnvironment = qEnvironmentVariable("MORVANE_RUFFLE_DIR");
@@ -57,89 +61,6 @@ QByteArray FlashPlayerFiles::mimeType(const QString& name) {
 
 namespace {
 
-// Runs in every document before its own scripts; kept small, because every
-// page and frame pays for it. It configures the player, tells the page's
-// Flash detection that a plug-in is there (pages test navigator.plugins
-// before they write their <embed>), and loads the player's loader from our
-// scheme only once Flash content appears in the document.
-const char kStub[] = R"JS(
-(function () {
-  if (window.__morvaneFlashStub) return;
-  window.__morvaneFlashStub = true;
-  var base = BASE, p = window.RufflePlayer = window.RufflePlayer || {};
-  var c = CONFIG;
-  p.config = Object.assign(c, p.config || {});
-  p.config.publicPath = base;
-  p.config.favorFlash = false;  // the plug-in below is ours: the player must still take the content
-
-  // fetch() here knows no scheme of ours, XMLHttpRequest does: the player's
-  // own requests for its files go through that; the page's fetches do not.
-  var f = window.fetch;
-  if (f) window.fetch = function (input, init) {
-    var u = typeof input === 'string' ? input : (input instanceof URL ? input.href : (input && input.url));
-    if (typeof u !== 'string' || u.lastIndexOf(base, 0) !== 0) return f.apply(this, arguments);
-    return new Promise(function (resolve, reject) {
-      var x = new XMLHttpRequest();
-      x.open('GET', u);
-      x.responseType = 'arraybuffer';
-      x.onload = function () {
-        resolve(new Response(x.response, {status: 200, headers: {'Content-Type': x.getResponseHeader('Content-Type') || ''}}));
-      };
-      x.onerror = function () { reject(new TypeError('Failed to fetch ' + u)); };
-      x.send();
-    });
-  };
-
-  try {
-    var type = 'application/x-shockwave-flash';
-    var mime = {type: type, suffixes: 'swf', description: 'Shockwave Flash'};
-    var plugin = {name: 'Shockwave Flash', description: 'Shockwave Flash 32.0 r0', filename: 'pepflashplayer.dll',
-                  version: '32.0.0.0', length: 1, 0: mime,
-                  item: function (i) { return i === 0 ? mime : null; },
-                  namedItem: function (n) { return n === type ? mime : null; }};
-    mime.enabledPlugin = plugin;
-    var withOne = function (real, name, extra) {
-      return new Proxy(real, {get: function (t, k) {
-        if (k === name || k === String(t.length)) return extra;
-        if (k === 'length') return t.length + 1;
-        if (k === 'item') return function (i) { return i === t.length ? extra : t.item(i); };
-        if (k === 'namedItem') return function (n) { return n === name ? extra : t.namedItem(n); };
-        var v = Reflect.get(t, k, t);
-        return typeof v === 'function' ? v.bind(t) : v;
-      }});
-    };
-    if (!navigator.plugins.namedItem('Shockwave Flash')) {
-      var plugins = withOne(navigator.plugins, 'Shockwave Flash', plugin);
-      var mimes = withOne(navigator.mimeTypes, type, mime);
-      Object.defineProperty(navigator, 'plugins', {get: function () { return plugins; }, configurable: true});
-      Object.defineProperty(navigator, 'mimeTypes', {get: function () { return mimes; }, configurable: true});
-    }
-  } catch (e) {}
-
-  var selector = SELECTOR, loading = false;
-  var load = function () {
-    if (loading) return;
-    loading = true;
-    var s = document.createElement('script');
-    s.src = base + 'ruffle.js';
-    (document.head || document.documentElement).appendChild(s);
-  };
-  var watch = new MutationObserver(function (records) {
-    for (var i = 0; i < records.length; i++) {
-      var added = records[i].addedNodes;
-      for (var j = 0; j < added.length; j++) {
-        var n = added[j];
-        if (n.nodeType === 1 && (n.matches(selector) || n.querySelector(selector))) {
-          watch.disconnect();
-          load();
-          return;
-        }
-      }
-    }
-  });
-  watch.observe(document, {childList: true, subtree: true});
-})();
-)JS";
 
 // Elements that hold Flash content: typed or named like a movie, or the
 // plug-in's class id with a movie parameter.
@@ -166,11 +87,29 @@ QString FlashPlayerFiles::injectionScript() {
   // The game keeps its proportions inside the box the page gives it.
   config.insert(QStringLiteral("letterbox"), QStringLiteral("on"));
   config.insert(QStringLiteral("warnOnUnsupportedContent"), false);
-  QString script = QString::fromLatin1(kStub);
-  script.replace(QStringLiteral("BASE"), jsonString(publicPath()));
-  script.replace(QStringLiteral("CONFIG"), QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact)));
-  script.replace(QStringLiteral("SELECTOR"), jsonString(flashSelector()));
-  return script;
+  const QHash<QString, QString> values{
+      {QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
+      {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())},
+      {QStringLiteral("MORVANE_CONFIG"), QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))},
+      {QStringLiteral("MORVANE_SELECTOR"), jsonString(flashSelector())},
+      // What GetVariable("$version") answered in the Windows plug-in the pages knew.
+      {QStringLiteral("MORVANE_VERSION"), jsonString(QStringLiteral("WIN 32,0,0,0"))},
+  };
+  // Comments stay in the source file; pages get only the code.
+  QString script = QString::fromUtf8(kFlashPageScript);
+  static const QRegularExpression lineComment(QStringLiteral("^\\s*//[^\\n]*\\n"), QRegularExpression::MultilineOption);
+  script.remove(lineComment);
+  static const QRegularExpression name(QStringLiteral("\\bMORVANE_[A-Z]+\\b"));
+  QString out;
+  qsizetype at = 0;
+  for (auto it = name.globalMatch(script); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(script).mid(at, m.capturedStart() - at);
+    out += values.value(m.captured(), m.captured());
+    at = m.capturedEnd();
+  }
+  out += QStringView(script).mid(at);
+  return out;
 }
 
 QString FlashPlayerFiles::missingPlayerProbe(const QString& token) {

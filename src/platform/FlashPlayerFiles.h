@@ -15,6 +15,10 @@ class FlashPlayerFiles {
   static QString host() { return QStringLiteral("ruffle"); }
   static QString publicPath() { return QString::fromLatin1(scheme()) + QStringLiteral("://") + host() + QLatin1Char('/'); }
   static QString loaderName() { return QStringLiteral("ruffle.js"); }
+  // Where a movie's requests to other hosts go, so the program applies
+  // Flash's rules to them ("morvane-player://net/fetch?u=...").
+  static QString netHost() { return QStringLiteral("net"); }
+  static QString bridgeUrl() { return QString::fromLatin1(scheme()) + QStringLiteral("://") + netHost() + QStringLiteral("/fetch"); }
 
   // $MORVANE_RUFFLE_DIR when set; else the installed share/morvane/ruffle
   // beside the executable's bin folder, else the build tree's copy.
@@ -39,7 +43,8 @@ class FlashPlayerFiles {
   // Runs in the page's main world before the page's own scripts: the
   // player's configuration and a small watcher that loads the player's
   // loader (and through it the large core) only once the document holds
-  // Flash content, so other pages pay almost nothing.
+  // Flash content, so other pages pay almost nothing. Then the page's own
+  // movie elements become the handles of the movies played beside them.
   static QString injectionScript();
   // A CSS selector for the elements that hold Flash content.
   static QString flashSelector();

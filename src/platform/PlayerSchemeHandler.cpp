@@ -5,8 +5,12 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-PlayerSchemeHandler::PlayerSchemeHandler(FlashPlayerFiles files, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), m_files(std::move(files)) {}
+#include "platform/FlashNetworkBridge.h"
+
+PlayerSchemeHandler::PlayerSchemeHandler(FlashPlayerFiles files, QWebEngineCookieStore* cookies, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), m_files(std::move(files)), m_cookies(cookies) {}
+
+PlayerSchemeHandler::~PlayerSchemeHandler() = default;
 
 void PlayerSchemeHandler::registerScheme() {
   QWebEngineUrlScheme scheme(FlashPlayerFiles::scheme());
@@ -21,6 +25,11 @@ void PlayerSchemeHandler::registerScheme() {
 
 void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
+  if (url.host() == FlashPlayerFiles::netHost() && url.path() == QLatin1String("/fetch") && job->requestMethod() == "GET") {
+    if (!m_bridge) m_bridge = std::make_unique<FlashNetworkBridge>(m_cookies);
+    m_bridge->handle(job);
+    return;
+  }
   const QString local = url.host() == FlashPlayerFiles::host() && job->requestMethod() == "GET"
                             ? m_files.localFileFor(url.path(QUrl::FullyDecoded))
                             : QString();

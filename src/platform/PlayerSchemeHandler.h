@@ -2,14 +2,20 @@
 
 #include <QStringList>
 #include <QWebEngineUrlSchemeHandler>
+#include <memory>
 
 #include "platform/FlashPlayerFiles.h"
 
-// Serves the Flash player's files to pages, and nothing else from the disk.
+class FlashNetworkBridge;
+class QWebEngineCookieStore;
+
+// Serves the Flash player's files to pages, and nothing else from the disk;
+// hands the movies' requests to other hosts to the network bridge.
 class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
-  explicit PlayerSchemeHandler(FlashPlayerFiles files, QObject* parent = nullptr);
+  PlayerSchemeHandler(FlashPlayerFiles files, QWebEngineCookieStore* cookies, QObject* parent = nullptr);
+  ~PlayerSchemeHandler() override;
 
   // Must run before the application object exists.
   static void registerScheme();
@@ -18,8 +24,12 @@ class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
 
   // Names served so far, in order: what pages actually fetched.
   QStringList served() const { return m_served; }
+  // Made with the first movie request to another host; null before.
+  FlashNetworkBridge* bridge() const { return m_bridge.get(); }
 
  private:
   FlashPlayerFiles m_files;
+  QWebEngineCookieStore* m_cookies;
+  std::unique_ptr<FlashNetworkBridge> m_bridge;
   QStringList m_served;
 };
