@@ -5,7 +5,6 @@
 #include <QHostInfo>
 #include <QNetworkCookie>
 #include <QNetworkReply>
-#include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineCookieStore>
 #include <QWebEngineUrlRequestJob>
@@ -40,10 +39,6 @@ constexpr int kMaxRedirects = 5;
 constexpr qint64 kMaxPolicyFile = 1024 * 1024;
 constexpr int kPolicyTimeoutMs = 10000;
 constexpr int kRequestTimeoutMs = 120000;
-// The profile hands out its stored cookies one signal each; the first
-// bridged request waits until they have stopped coming.
-constexpr int kCookiesQuietMs = 150;
-constexpr int kCookiesMaxWaitMs = 2000;
 
 }  // namespace
 
@@ -56,30 +51,6 @@ FlashNetworkBridge::FlashNetworkBridge(QWebEngineCookieStore* cookies, QObject* 
           [this](const QNetworkCookie& c) { m_cookies.deleteCookie(c); });
 }
 
-void FlashNetworkBridge::whenCookiesLoaded(std::function<void()> next) {
-  if (m_cookiesLoaded) {
-    next();
-    return;
-  }
-  m_waitingForCookies << std::move(next);
-  if (m_cookiesLoading) return;
-  m_cookiesLoading = true;
-  auto* quiet = new QTimer(this);
-  quiet->setSingleShot(true);
-  auto done = [this, quiet] {
-    if (m_cookiesLoaded) return;
-    m_cookiesLoaded = true;
-    quiet->deleteLater();
-    const QList<std::function<void()>> waiting = std::exchange(m_waitingForCookies, {});
-    for (const auto& f : waiting) f();
-  };
-  connect(quiet, &QTimer::timeout, this, done);
-  connect(m_cookieStore, &QWebEngineCookieStore::cookieAdded, quiet, [quiet] { quiet->start(kCookiesQuietMs); });
-  QTimer::singleShot(kCookiesMaxWaitMs, quiet, done);
-  quiet->start(kCookiesQuietMs);
-  m_cookieStore->loadAllCookies();
-}
-
 void FlashNetworkBridge::handle(QWebEngineUrlRequestJob* job) {
   const QUrlQuery query(job->requestUrl());
   Request request;
@@ -90,7 +61,7 @@ void FlashNetworkBridge::handle(QWebEngineUrlRequestJob* job) {
   request.contentType = query.queryItemValue(QStringLiteral("t"), QUrl::FullyDecoded).toLatin1();
   request.body = QByteArray::fromBase64(query.queryItemValue(QStringLiteral("b"), QUrl::FullyDecoded).toLatin1());
   if (request.method.isEmpty()) request.method = "GET";
-  whenCookiesLoaded([this, request] { start(request); });
+  start(request);
 }
 
 void FlashNetworkBridge::start(Request request) {
@@ -221,8 +192,8 @@ void FlashNetworkBridge::finished(Request request, QNetworkReply* reply, bool wi
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (withCookies) {
     // What the server sets is kept, as the browser kept it for Flash.
-    for (QNetworkCookie c : QNetworkCookie::parseCookies(reply->rawHeader("Set-Cookie"))) {
-      c.normalize(request.target);
+    for (const QNetworkCookie& c : QNetworkCookie::parseCookies(reply->rawHeader("Set-Cookie"))) {
+      // The profile takes a cookie without a domain as the host's alone.
       if (m_cookies.setCookiesFromUrl({c}, request.target)) m_cookieStore->setCookie(c, request.target);
     }
   }

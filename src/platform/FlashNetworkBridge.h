@@ -30,6 +30,7 @@ class QWebEngineUrlRequestJob;
 class FlashNetworkBridge : public QObject {
   Q_OBJECT
  public:
+  // Made with the profile, so that it sees every cookie the profile loads or sets.
   FlashNetworkBridge(QWebEngineCookieStore* cookies, QObject* parent = nullptr);
 
   // Answers a request for "<scheme>://net/fetch?u=<url>&m=<method>[&t=<type>&b=<base64 body>]".
@@ -58,7 +59,6 @@ class FlashNetworkBridge : public QObject {
   };
   using PolicyReady = std::function<void(const FlashPolicy&)>;
 
-  void whenCookiesLoaded(std::function<void()> next);
   void start(Request request);
   void resolved(Request request, const Destination& destination);
   void withPolicy(const QUrl& target, const Destination& destination, PolicyReady ready);
@@ -69,10 +69,7 @@ class FlashNetworkBridge : public QObject {
   QNetworkRequest networkRequest(const QUrl& original, const Destination& destination) const;
 
   QWebEngineCookieStore* m_cookieStore;
-  QNetworkCookieJar m_cookies;  // a mirror of the profile's cookies
-  bool m_cookiesLoading = false;
-  bool m_cookiesLoaded = false;
-  QList<std::function<void()>> m_waitingForCookies;
+  QNetworkCookieJar m_cookies;  // a mirror of the profile's cookies, kept from the profile's start
   QNetworkAccessManager m_network;
   HostResolverRules m_rules;
   QHash<QString, FlashPolicy> m_policies;                // by origin

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "platform/FlashMovies.js.h"
 #include "platform/FlashPageScript.js.h"
 
 QString FlashPlayerFiles::defaultFolder() {
@@ -69,6 +70,24 @@ const char kFlashSelector[] =
     "embed[src*=\".swf\" i],object[data*=\".swf\" i],"
     "object[classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" i]";
 
+// The script's text without its comment lines, with each MORVANE_NAME replaced by its value.
+QString fillIn(const QString& source, const QHash<QString, QString>& values) {
+  static const QRegularExpression commentLine(QStringLiteral("^\\s*//[^\\n]*\\n"), QRegularExpression::MultilineOption);
+  static const QRegularExpression name(QStringLiteral("\\bMORVANE_[A-Z]+\\b"));
+  QString script = source;
+  script.remove(commentLine);
+  QString out;
+  qsizetype at = 0;
+  for (auto it = name.globalMatch(script); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(script).mid(at, m.capturedStart() - at);
+    out += values.value(m.captured(), m.captured());
+    at = m.capturedEnd();
+  }
+  out += QStringView(script).mid(at);
+  return out;
+}
+
 QString jsonString(const QString& text) {
   const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
   return QString::fromUtf8(array.mid(1, array.size() - 2));
@@ -87,29 +106,19 @@ QString FlashPlayerFiles::injectionScript() {
   // The game keeps its proportions inside the box the page gives it.
   config.insert(QStringLiteral("letterbox"), QStringLiteral("on"));
   config.insert(QStringLiteral("warnOnUnsupportedContent"), false);
-  const QHash<QString, QString> values{
-      {QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
-      {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())},
-      {QStringLiteral("MORVANE_CONFIG"), QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))},
-      {QStringLiteral("MORVANE_SELECTOR"), jsonString(flashSelector())},
-      // What GetVariable("$version") answered in the Windows plug-in the pages knew.
-      {QStringLiteral("MORVANE_VERSION"), jsonString(QStringLiteral("WIN 32,0,0,0"))},
-  };
-  // Comments stay in the source file; pages get only the code.
-  QString script = QString::fromUtf8(kFlashPageScript);
-  static const QRegularExpression lineComment(QStringLiteral("^\\s*//[^\\n]*\\n"), QRegularExpression::MultilineOption);
-  script.remove(lineComment);
-  static const QRegularExpression name(QStringLiteral("\\bMORVANE_[A-Z]+\\b"));
-  QString out;
-  qsizetype at = 0;
-  for (auto it = name.globalMatch(script); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    out += QStringView(script).mid(at, m.capturedStart() - at);
-    out += values.value(m.captured(), m.captured());
-    at = m.capturedEnd();
-  }
-  out += QStringView(script).mid(at);
-  return out;
+  return fillIn(QString::fromUtf8(kFlashPageScript),
+                {{QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
+                 {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())},
+                 {QStringLiteral("MORVANE_CONFIG"), QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))},
+                 {QStringLiteral("MORVANE_SELECTOR"), jsonString(flashSelector())},
+                 {QStringLiteral("MORVANE_MOVIES"), jsonString(QString::fromLatin1(scheme()) + QStringLiteral("://") +
+                                                               moviesHost() + moviesPath())}});
+}
+
+QByteArray FlashPlayerFiles::moviesScript() {
+  // What GetVariable("$version") answered in the Windows plug-in the pages knew.
+  return fillIn(QString::fromUtf8(kFlashMovies), {{QStringLiteral("MORVANE_VERSION"), jsonString(QStringLiteral("WIN 32,0,0,0"))}})
+      .toUtf8();
 }
 
 QString FlashPlayerFiles::missingPlayerProbe(const QString& token) {

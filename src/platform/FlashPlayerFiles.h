@@ -19,6 +19,11 @@ class FlashPlayerFiles {
   // Flash's rules to them ("morvane-player://net/fetch?u=...").
   static QString netHost() { return QStringLiteral("net"); }
   static QString bridgeUrl() { return QString::fromLatin1(scheme()) + QStringLiteral("://") + netHost() + QStringLiteral("/fetch"); }
+  // The script that makes the page's movie elements the movies' handles,
+  // served at "morvane-player://flash/movies.js" to documents with Flash content.
+  static QString moviesHost() { return QStringLiteral("flash"); }
+  static QString moviesPath() { return QStringLiteral("/movies.js"); }
+  static QByteArray moviesScript();
 
   // $MORVANE_RUFFLE_DIR when set; else the installed share/morvane/ruffle
   // beside the executable's bin folder, else the build tree's copy.

@@ -1,5 +1,6 @@
 #include "platform/PlayerSchemeHandler.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QWebEngineUrlRequestJob>
@@ -8,7 +9,7 @@
 #include "platform/FlashNetworkBridge.h"
 
 PlayerSchemeHandler::PlayerSchemeHandler(FlashPlayerFiles files, QWebEngineCookieStore* cookies, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), m_files(std::move(files)), m_cookies(cookies) {}
+    : QWebEngineUrlSchemeHandler(parent), m_files(std::move(files)), m_bridge(std::make_unique<FlashNetworkBridge>(cookies)) {}
 
 PlayerSchemeHandler::~PlayerSchemeHandler() = default;
 
@@ -26,8 +27,15 @@ void PlayerSchemeHandler::registerScheme() {
 void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   if (url.host() == FlashPlayerFiles::netHost() && url.path() == QLatin1String("/fetch") && job->requestMethod() == "GET") {
-    if (!m_bridge) m_bridge = std::make_unique<FlashNetworkBridge>(m_cookies);
     m_bridge->handle(job);
+    return;
+  }
+  if (url.host() == FlashPlayerFiles::moviesHost() && url.path() == FlashPlayerFiles::moviesPath() && job->requestMethod() == "GET") {
+    auto* script = new QBuffer(job);
+    script->setData(FlashPlayerFiles::moviesScript());
+    script->open(QIODevice::ReadOnly);
+    m_served << QStringLiteral("movies.js");
+    job->reply(FlashPlayerFiles::mimeType(FlashPlayerFiles::moviesPath()), script);
     return;
   }
   const QString local = url.host() == FlashPlayerFiles::host() && job->requestMethod() == "GET"

@@ -24,12 +24,10 @@ class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
 
   // Names served so far, in order: what pages actually fetched.
   QStringList served() const { return m_served; }
-  // Made with the first movie request to another host; null before.
   FlashNetworkBridge* bridge() const { return m_bridge.get(); }
 
  private:
   FlashPlayerFiles m_files;
-  QWebEngineCookieStore* m_cookies;
   std::unique_ptr<FlashNetworkBridge> m_bridge;
   QStringList m_served;
 };

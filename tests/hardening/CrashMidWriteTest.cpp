@@ -17,7 +17,7 @@
 #include "startup/SettingsStore.h"
 #include "support/TempDriveC.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/QtPrinting.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "support/TempDriveC.h"
 #include "tools/tksjs.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/QtPrinting.h"
 
 namespace {
 

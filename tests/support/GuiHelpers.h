@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include "support/QtPrinting.h"
 #include <functional>
 #include <memory>
 

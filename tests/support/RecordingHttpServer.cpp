@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 RecordingHttpServer::RecordingHttpServer(QObject* parent) : QObject(parent) {
   connect(&m_server, &QTcpServer::newConnection, this, &RecordingHttpServer::onConnection);
@@ -13,54 +14,83 @@ RecordingHttpServer::RecordingHttpServer(QObject* parent) : QObject(parent) {
 bool RecordingHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
 
 void RecordingHttpServer::setRoute(const QString& path, const Reply& reply) { m_routes.insert(path, reply); }
+void RecordingHttpServer::setRoute(const QString& host, const QString& path, const Reply& reply) {
+  m_routes.insert(host + QLatin1Char(' ') + path, reply);
+}
 void RecordingHttpServer::clearRoutes() { m_routes.clear(); }
 
 void RecordingHttpServer::onConnection() {
   while (QTcpSocket* socket = m_server.nextPendingConnection()) {
     auto buffer = std::make_shared<QByteArray>();
+    auto pending = std::make_shared<std::optional<std::pair<Request, qsizetype>>>();  // head read, body length
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, pending] {
       buffer->append(socket->readAll());
-      const qsizetype end = buffer->indexOf("\r\n\r\n");
-      if (end < 0) return;
-      const QList<QByteArray> lines = buffer->left(end).split('\n');
-      buffer->remove(0, end + 4);
-      const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-      Request req;
-      req.method = QString::fromLatin1(first.value(0));
-      req.path = QString::fromLatin1(first.value(1));
-      for (const QByteArray& line : lines.mid(1)) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "host") {
-          QString host = QString::fromLatin1(line.mid(colon + 1).trimmed());
-          const qsizetype portColon = host.lastIndexOf(QLatin1Char(':'));
-          if (portColon > 0) host = host.left(portColon);
-          req.host = host;
+      if (!*pending) {
+        const qsizetype end = buffer->indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QList<QByteArray> lines = buffer->left(end).split('\n');
+        buffer->remove(0, end + 4);
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        Request req;
+        req.method = QString::fromLatin1(first.value(0));
+        req.path = QString::fromLatin1(first.value(1));
+        qsizetype length = 0;
+        for (const QByteArray& line : lines.mid(1)) {
+          const qsizetype colon = line.indexOf(':');
+          if (colon <= 0) continue;
+          const QByteArray name = line.left(colon).trimmed().toLower();
+          const QByteArray value = line.mid(colon + 1).trimmed();
+          if (name == "host") {
+            QString host = QString::fromLatin1(value);
+            const qsizetype portColon = host.lastIndexOf(QLatin1Char(':'));
+            if (portColon > 0) host = host.left(portColon);
+            req.host = host;
+          } else if (name == "cookie") {
+            req.cookie = QString::fromLatin1(value);
+          } else if (name == "content-length") {
+            length = value.toLongLong();
+          } else if (name == "content-type") {
+            req.contentType = value;
+          } else if (name == "referer") {
+            req.referer = value;
+          }
         }
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "cookie") req.cookie = QString::fromLatin1(line.mid(colon + 1).trimmed());
+        *pending = std::make_pair(req, length);
       }
-      m_requests.append(req);
-      Reply reply;
-      const QString pathOnly = req.path.section(QLatin1Char('?'), 0, 0);
-      if (m_routes.contains(pathOnly)) {
-        reply = m_routes.value(pathOnly);
-      } else if (pathOnly == QLatin1String("/favicon.ico")) {
-        reply.status = 404;
-      } else {
-        reply.body = QStringLiteral("<!DOCTYPE html><html><head><title>%1%2</title></head><body>%1%2</body></html>")
-                         .arg(req.host, req.path.toHtmlEscaped())
-                         .toUtf8();
-      }
-      QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Not Found") +
-                        "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " +
-                        QByteArray::number(reply.body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n";
-      for (const QByteArray& extra : reply.extraHeaders) head += extra + "\r\n";
-      head += "\r\n";
-      socket->write(head + reply.body);
-      socket->disconnectFromHost();
-      emit requestSeen(req);
+      if (buffer->size() < (*pending)->second) return;
+      Request req = (*pending)->first;
+      req.body = buffer->left((*pending)->second);
+      pending->reset();
+      answer(socket, req);
     });
   }
+}
+
+void RecordingHttpServer::answer(QTcpSocket* socket, Request req) {
+  m_requests.append(req);
+  Reply reply;
+  const QString pathOnly = req.path.section(QLatin1Char('?'), 0, 0);
+  const QString hostKey = req.host + QLatin1Char(' ') + pathOnly;
+  if (m_routes.contains(hostKey)) {
+    reply = m_routes.value(hostKey);
+  } else if (m_routes.contains(pathOnly)) {
+    reply = m_routes.value(pathOnly);
+  } else if (pathOnly == QLatin1String("/favicon.ico") || pathOnly == QLatin1String("/crossdomain.xml")) {
+    reply.status = 404;
+  } else {
+    reply.body = QStringLiteral("<!DOCTYPE html><html><head><title>%1%2</title></head><body>%1%2</body></html>")
+                     .arg(req.host, req.path.toHtmlEscaped())
+                     .toUtf8();
+  }
+  QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Not Found") +
+                    "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " +
+                    QByteArray::number(reply.body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n";
+  for (const QByteArray& extra : reply.extraHeaders) head += extra + "\r\n";
+  head += "\r\n";
+  socket->write(head + reply.body);
+  socket->disconnectFromHost();
+  emit requestSeen(req);
 }
 
 int RecordingHttpServer::count(const std::function<bool(const Request&)>& match) const {

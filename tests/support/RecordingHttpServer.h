@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <functional>
 
+class QTcpSocket;
+
 // A small web server on 127.0.0.1 that records the Host header and path of
 // every request. The GUI tests map every host name onto it, so a test sees
 // exactly which address the program opened.
@@ -19,6 +21,9 @@ class RecordingHttpServer : public QObject {
     QString host;  // Host header without the port
     QString path;  // path and query as sent
     QString cookie;  // the Cookie header, empty when none was sent
+    QByteArray body;  // as sent (Content-Length bytes)
+    QByteArray contentType;
+    QByteArray referer;
   };
   struct Reply {
     QByteArray contentType = "text/html; charset=utf-8";
@@ -33,6 +38,8 @@ class RecordingHttpServer : public QObject {
 
   // Reply for a path on any host; unknown paths get a small page naming host and path.
   void setRoute(const QString& path, const Reply& reply);
+  // Reply for a path on one host only; it wins over a route for any host.
+  void setRoute(const QString& host, const QString& path, const Reply& reply);
   void clearRoutes();
 
   QList<Request> requests() const { return m_requests; }
@@ -47,7 +54,8 @@ class RecordingHttpServer : public QObject {
  private:
   void onConnection();
   QTcpServer m_server;
-  QHash<QString, Reply> m_routes;
+  QHash<QString, Reply> m_routes;      // by path, or by "host path"
+  void answer(QTcpSocket* socket, Request req);
   QList<Request> m_requests;
 };
 

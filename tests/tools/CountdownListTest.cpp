@@ -10,7 +10,7 @@
 #include "tools/CountdownList.h"
 
 // Readable failure output for the lists below.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/QtPrinting.h"
 
 namespace {
 

@@ -36,8 +36,6 @@
 #include "tools/tksjb.h"
 #include "tools/tksjs.h"
 
-// Readable failure output.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
