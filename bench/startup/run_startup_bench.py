@@ -29,7 +29,7 @@ RUFFLE_DIR = None
 # The movie's first frame: the player's canvas has drawn the stage colour.
 FLASH_PAGE = (b"<!DOCTYPE html><html><head>__LOADER__</head><body style='margin:0'>"
               b"<embed src='/movie.swf' type='application/x-shockwave-flash' width='200' height='200'>"
-              b"<script>(function poll(){const p=document.querySelector('ruffle-embed');"
+              b"<script>(function poll(){const p=document.querySelector('ruffle-embed,ruffle-player');"
               b"const c=p&&p.shadowRoot&&p.shadowRoot.querySelector('canvas');"
               b"if(c&&c.width>0){const x=document.createElement('canvas');x.width=1;x.height=1;"
               b"const g=x.getContext('2d');g.drawImage(c,c.width/2,c.height/2,1,1,0,0,1,1);"

@@ -230,7 +230,7 @@ TEST_F(PlayAidsTest, EnterAidReachesAFocusedFlashMovie) {
   // The player replaces the embed with its own element once its core has loaded.
   ASSERT_TRUE(gui_test::waitUntil([&] {
     return gui_test::evaluateInPage(w->browser(), QStringLiteral(
-        "(function(){const p = document.querySelector('ruffle-embed, ruffle-object');"
+        "(function(){const p = document.querySelector('ruffle-player');"
         "if (!p || !p.shadowRoot || !p.shadowRoot.querySelector('canvas')) return false;"
         "if (!window.__playerKeys) { window.__playerKeys = 0;"
         "  p.addEventListener('keydown', e => { if (e.key === 'Enter' && e.isTrusted) window.__playerKeys++; }, true); }"
