@@ -6,7 +6,46 @@
 (function () {
   var begin = window.__morvaneFlashBegin;
   if (!begin || !window.RufflePlayer || !window.RufflePlayer.newest || !window.RufflePlayer.newest()) return;
-  begin(function (selector) {
+  begin(function (selector, answerPluginMethods, viaXhr) {
+    var base = MORVANE_BASE, bridge = MORVANE_BRIDGE;
+    var fromPlayer = function () {
+      return String(new Error().stack).indexOf(base + 'core.ruffle.') >= 0;
+    };
+    var crossHost = function (u) {
+      try {
+        var t = new URL(u, location.href);
+        return (t.protocol === 'http:' || t.protocol === 'https:') && t.origin !== location.origin;
+      } catch (e) { return false; }
+    };
+    var base64 = function (buffer) {
+      var bytes = new Uint8Array(buffer), s = '';
+      for (var i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(s);
+    };
+    // A movie's load from another host: the program applies the Flash rules
+    // (the target's policy file) instead of the browser's CORS check.
+    var bridged = function (request) {
+      var target = new URL(request.url, location.href).href;
+      var withBody = request.method !== 'GET' && request.method !== 'HEAD';
+      return (withBody ? request.arrayBuffer() : Promise.resolve(null)).then(function (body) {
+        var q = '?u=' + encodeURIComponent(target) + '&m=' + encodeURIComponent(request.method);
+        if (body) q += '&t=' + encodeURIComponent(request.headers.get('Content-Type') || '') + '&b=' + encodeURIComponent(base64(body));
+        return viaXhr(bridge + q).then(function (r) {
+          Object.defineProperty(r, 'url', {value: target});
+          return r;
+        });
+      });
+    };
+    // The player's requests to other hosts (its calls of fetch come from its core).
+    var before = window.fetch;
+    window.fetch = function (input, init) {
+      var u = typeof input === 'string' ? input : (input instanceof URL ? input.href : (input && input.url));
+      if (typeof u === 'string' && crossHost(u) && fromPlayer()) {
+        try { return bridged(new Request(input, init)); } catch (e) { return Promise.reject(e); }
+      }
+      return before.apply(this, arguments);
+    };
+
     // The page's elements stay where the page put them, hidden: the player
     // draws beside each, and follows what the page does to it.
 
@@ -58,8 +97,7 @@
       return o;
     };
     // The page element that stands for a movie: the outermost element of
-    // nested movie markup (<object> around <embed>), or null when `el` is
-    // inside another movie's markup.
+    // nested movie markup (<object> around <embed>).
     var isMovieMarkup = function (el) { return el.nodeType === 1 && el.matches(selector); };
     var outermost = function (el) {
       var top = el;
@@ -165,6 +203,9 @@
             if (n === all[k].player || n.contains(all[k].player)) all[k].stale = true;
         }
         if (records[i].addedNodes.length) added = true;
+        // An element given its movie after it was put in the document.
+        var t = records[i].target;
+        if (records[i].type === 'attributes' && !byHandle.has(t) && t.matches(selector)) added = true;
       }
       for (var a = all.length - 1; a >= 0; a--) {
         var m = all[a];
@@ -197,16 +238,12 @@
             var m = typeof k === 'string' ? byHandle.get(self) : undefined;
             if (m) {
               var pl = m.player;
-              if (layout[k] === 1 || Object.prototype.hasOwnProperty.call(pluginMethods, k) ||
-                  (!(k in t) && Object.prototype.hasOwnProperty.call(pl, k))) {
+              if (layout[k] === 1 || (!(k in t) && Object.prototype.hasOwnProperty.call(pl, k))) {
                 var v = pl[k];
                 return typeof v === 'function' ? v.bind(pl) : v;
               }
             }
             return Reflect.get(t, k, self);
-          },
-          has: function (t, k) {
-            return Reflect.has(t, k) || Object.prototype.hasOwnProperty.call(pluginMethods, k);
           }
         });
         handleProtos.set(proto, viaMovie);
@@ -214,7 +251,8 @@
       if (Object.getPrototypeOf(el) !== viaMovie) Object.setPrototypeOf(el, viaMovie);
     };
 
-    // The Flash plug-in's scripting methods, on the player's element.
+    // The Flash plug-in's scripting methods, on the player's element; the
+    // page's movie elements ask them through the page script's hook.
     var pluginMethods = {
       PercentLoaded: function () { return this.readyState === 2 ? 100 : 0; },
       IsPlaying: function () { return !!this.isPlaying; },
@@ -236,6 +274,10 @@
         Object.defineProperty(player, k, {value: pluginMethods[k], configurable: true, writable: true});
     };
 
+    answerPluginMethods(function (el, name, args) {
+      var m = byHandle.get(el);
+      return m ? {value: pluginMethods[name].apply(m.player, args)} : null;
+    });
     scan();
     return {changed: changed};
   });

@@ -8,65 +8,33 @@
 (function () {
   if (window.__morvaneFlashStub) return;
   window.__morvaneFlashStub = true;
-  var base = MORVANE_BASE, bridge = MORVANE_BRIDGE, p = window.RufflePlayer = window.RufflePlayer || {};
+  var base = MORVANE_BASE, p = window.RufflePlayer = window.RufflePlayer || {};
   var c = MORVANE_CONFIG;
   p.config = Object.assign(c, p.config || {});
   p.config.publicPath = base;
   p.config.favorFlash = false;  // the plug-in below is ours: the player must still take the content
   p.config.polyfills = false;   // the movies are placed by the code below, not by the player
 
-  // fetch() here knows no scheme of ours, XMLHttpRequest does: requests for
-  // the player's files, and the movies' requests to other hosts, go through
-  // that. The page's own fetches are left alone.
+  // fetch() here knows no scheme of ours, XMLHttpRequest does: the player's
+  // requests for its files go through that (and, from the movie script, the
+  // movies' requests to other hosts). The page's own fetches are left alone.
   var pageFetch = window.fetch;
-  var viaXhr = function (method, url, body, type) {
+  var viaXhr = function (url) {
     return new Promise(function (resolve, reject) {
       var x = new XMLHttpRequest();
-      x.open(method, url);
+      x.open('GET', url);
       x.responseType = 'arraybuffer';
-      if (type) x.setRequestHeader('Content-Type', type);
       x.onload = function () {
         if (x.status && (x.status < 200 || x.status > 299)) { reject(new TypeError('HTTP ' + x.status + ' ' + url)); return; }
         resolve(new Response(x.response, {status: 200, headers: {'Content-Type': x.getResponseHeader('Content-Type') || ''}}));
       };
       x.onerror = function () { reject(new TypeError('Failed to fetch ' + url)); };
-      x.send(body);
-    });
-  };
-  var fromPlayer = function () {
-    return String(new Error().stack).indexOf(base + 'core.ruffle.') >= 0;
-  };
-  var crossHost = function (u) {
-    try {
-      var t = new URL(u, location.href);
-      return (t.protocol === 'http:' || t.protocol === 'https:') && t.origin !== location.origin;
-    } catch (e) { return false; }
-  };
-  var base64 = function (buffer) {
-    var bytes = new Uint8Array(buffer), s = '';
-    for (var i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(s);
-  };
-  // A movie's load from another host: the program applies the Flash rules
-  // (the target's policy file) instead of the browser's CORS check.
-  var bridged = function (request) {
-    var target = new URL(request.url, location.href).href;
-    var withBody = request.method !== 'GET' && request.method !== 'HEAD';
-    return (withBody ? request.arrayBuffer() : Promise.resolve(null)).then(function (body) {
-      var q = '?u=' + encodeURIComponent(target) + '&m=' + encodeURIComponent(request.method);
-      if (body) q += '&t=' + encodeURIComponent(request.headers.get('Content-Type') || '') + '&b=' + encodeURIComponent(base64(body));
-      return viaXhr('GET', bridge + q, null, null).then(function (r) {
-        Object.defineProperty(r, 'url', {value: target});
-        return r;
-      });
+      x.send();
     });
   };
   if (pageFetch) window.fetch = function (input, init) {
     var u = typeof input === 'string' ? input : (input instanceof URL ? input.href : (input && input.url));
-    if (typeof u === 'string' && u.lastIndexOf(base, 0) === 0) return viaXhr('GET', u, null, null);
-    if (typeof u === 'string' && crossHost(u) && fromPlayer()) {
-      try { return bridged(new Request(input, init)); } catch (e) { return Promise.reject(e); }
-    }
+    if (typeof u === 'string' && u.lastIndexOf(base, 0) === 0) return viaXhr(u);
     return pageFetch.apply(this, arguments);
   };
 
@@ -96,11 +64,40 @@
     }
   } catch (e) {}
 
+  // The plug-in's scripting methods are on movie elements from the start, as
+  // they were once the plug-in was in the page: before the movie plays they
+  // say nothing is loaded; then the movie script answers them.
+  var pluginHook = null;
+  try {
+    var idle = {PercentLoaded: 0, IsPlaying: false, TotalFrames: 0, GetVariable: null};
+    ['PercentLoaded', 'IsPlaying', 'Play', 'StopPlay', 'Rewind', 'GotoFrame', 'TotalFrames', 'GetVariable', 'SetVariable',
+     'TCallLabel', 'Zoom'].forEach(function (name) {
+      var method = function () {
+        var answer = pluginHook && pluginHook(this, name, arguments);
+        if (answer) return answer.value;
+        if (name === 'GetVariable' && arguments[0] === '$version') return MORVANE_VERSION;
+        return idle[name];
+      };
+      [HTMLObjectElement, HTMLEmbedElement].forEach(function (type) {
+        Object.defineProperty(type.prototype, name, {value: method, configurable: true, writable: true});
+      });
+    });
+  } catch (e) {}
+
   var selector = MORVANE_SELECTOR;
   var movies = null;  // set up when the first Flash content appears
   var watch = new MutationObserver(function (records) {
     if (movies) { movies.changed(records); return; }
     for (var i = 0; i < records.length; i++) {
+      if (records[i].type === 'attributes') {
+        var t = records[i].target;
+        if (t.matches(selector) || (t.parentElement && t.parentElement.matches(selector))) {
+          movies = {changed: function () {}};
+          start();
+          return;
+        }
+        continue;
+      }
       var added = records[i].addedNodes;
       for (var j = 0; j < added.length; j++) {
         var n = added[j];
@@ -112,7 +109,10 @@
       }
     }
   });
-  watch.observe(document, {childList: true, subtree: true});
+  // A movie element also appears when a page gives an element its movie
+  // after putting it in the document.
+  watch.observe(document, {childList: true, subtree: true, attributes: true,
+                           attributeFilter: ['src', 'data', 'type', 'classid', 'value']});
 
   // The first Flash content: hide the page's movie elements at once (the
   // player draws beside them), then load the player and the movie script,
@@ -127,7 +127,7 @@
     } catch (e) {}
     Object.defineProperty(window, '__morvaneFlashBegin', {configurable: true, value: function (run) {
       delete window.__morvaneFlashBegin;
-      movies = run(selector);
+      movies = run(selector, function (hook) { pluginHook = hook; }, viaXhr);
     }});
     var add = function (src, then) {
       var s = document.createElement('script');

@@ -88,6 +88,9 @@ QString fillIn(const QString& source, const QHash<QString, QString>& values) {
   return out;
 }
 
+// What GetVariable("$version") answered in the Windows plug-in the pages knew.
+const char kPluginVersion[] = "WIN 32,0,0,0";
+
 QString jsonString(const QString& text) {
   const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
   return QString::fromUtf8(array.mid(1, array.size() - 2));
@@ -108,16 +111,17 @@ QString FlashPlayerFiles::injectionScript() {
   config.insert(QStringLiteral("warnOnUnsupportedContent"), false);
   return fillIn(QString::fromUtf8(kFlashPageScript),
                 {{QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
-                 {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())},
                  {QStringLiteral("MORVANE_CONFIG"), QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))},
                  {QStringLiteral("MORVANE_SELECTOR"), jsonString(flashSelector())},
+                 {QStringLiteral("MORVANE_VERSION"), jsonString(QString::fromLatin1(kPluginVersion))},
                  {QStringLiteral("MORVANE_MOVIES"), jsonString(QString::fromLatin1(scheme()) + QStringLiteral("://") +
                                                                moviesHost() + moviesPath())}});
 }
 
 QByteArray FlashPlayerFiles::moviesScript() {
-  // What GetVariable("$version") answered in the Windows plug-in the pages knew.
-  return fillIn(QString::fromUtf8(kFlashMovies), {{QStringLiteral("MORVANE_VERSION"), jsonString(QStringLiteral("WIN 32,0,0,0"))}})
+  return fillIn(QString::fromUtf8(kFlashMovies), {{QStringLiteral("MORVANE_VERSION"), jsonString(QString::fromLatin1(kPluginVersion))},
+                                                 {QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
+                                                 {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())}})
       .toUtf8();
 }
 

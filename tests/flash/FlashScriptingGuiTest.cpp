@@ -185,11 +185,17 @@ TEST_F(FlashScriptingTest, ThePagesOwnElementAndItsNamesReachTheMovie) {
                       "kept.type = 'application/x-shockwave-flash'; kept.data = '/flash/script.swf'; kept.width = 200;"
                       "kept.height = 200; var p = document.createElement('param'); p.name = 'allowScriptAccess';"
                       "p.value = 'always'; kept.appendChild(p); document.body.appendChild(kept);"
-                      "window.__before = typeof kept.echo;</script>"),
-       {{"__before", "\"undefined\""},
+                      "window.__before = [typeof kept.echo, kept.PercentLoaded(), kept.IsPlaying()];</script>"),
+       {{"__before", "[\"undefined\",0,false]"},  // before the movie plays
         {"kept.echo('made')", "\"made\""},
         {"window.mv === kept", "true"},
         {"typeof kept.echo", "\"function\""}}},
+      {"movie-given-after-insertion",
+       QStringLiteral("<script>var kept = document.createElement('embed'); kept.name = 'mv'; kept.width = 200; kept.height = 200;"
+                      "kept.setAttribute('allowScriptAccess', 'always'); document.body.appendChild(kept);"
+                      "setTimeout(function () { kept.type = 'application/x-shockwave-flash'; kept.src = '/flash/script.swf'; }, 50);"
+                      "</script>"),
+       {{"kept.echo('late')", "\"late\""}, {"document.mv === kept", "true"}}},
       {"object-around-embed",
        QStringLiteral("<object id=\"mvo\" classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" width=\"200\" height=\"200\">"
                       "<param name=\"movie\" value=\"/flash/script.swf\"><param name=\"allowScriptAccess\" value=\"always\">"
@@ -224,10 +230,11 @@ TEST_F(FlashScriptingTest, PlugInMethodsOnThePagesElementAndOnThePlayers) {
               "[\"function\",\"function\",\"function\",\"function\",\"function\"]"},
              {"(kept.SetVariable('a', '1'), kept.Rewind(), kept.GotoFrame(0), kept.TCallLabel('/', 'x'), kept.Zoom(50), 'ran')",
               "\"ran\""},
-             {"'PercentLoaded' in kept", "true"},
              {"document.querySelector('ruffle-player').PercentLoaded()", "100"},
              {"document.querySelector('ruffle-player').echo('player')", "\"player\""},
-             {"typeof document.createElement('object').PercentLoaded", "\"undefined\""}},  // only movies have them
+             // An element without a movie has the plug-in's methods, with nothing loaded.
+             {"(function (e) { return [e.PercentLoaded(), e.IsPlaying(), e.TotalFrames(), e.GetVariable('$version')]; })"
+              "(document.createElement('embed'))", "[0,false,0,\"WIN 32,0,0,0\"]"}},
             "plug-in methods");
 }
 
