@@ -7,14 +7,14 @@
 #include <QImageWriter>
 #include <QPixmap>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QWidget>
 
 #include "platform/ThreadPriority.h"
+#include "platform/XdgUserDirs.h"
 
 QString PageScreenshot::folder() {
-  return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Morvane");
+  return xdg_user_dirs::picturesFolder() + QStringLiteral("/Morvane");
 }
 
 PageScreenshot* PageScreenshot::save(QWidget* area, QObject* parent) {

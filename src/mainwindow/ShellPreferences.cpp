@@ -1,8 +1,12 @@
 #include "mainwindow/ShellPreferences.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
+#include <functional>
+
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -12,30 +16,62 @@ QString hostKey(const QString& host) {
   return QStringLiteral("zoom/") + QString::fromLatin1(QUrl::toPercentEncoding(host.toLower(), ".-"));
 }
 
+// Only a regular file (or a link to one) is read or replaced: a pipe there
+// would hold the start up, and a device must never be overwritten.
+bool usable(const QString& path) {
+  const QFileInfo info(path);
+  return !info.exists() || info.isFile();
+}
+
+QVariant read(const QString& key) {
+  const QString path = ShellPreferences::filePath();
+  if (!usable(path)) return {};
+  return QSettings(path, QSettings::IniFormat).value(key);
+}
+
+// Applies a change and writes it; says once when the file cannot take it.
+void write(const std::function<void(QSettings&)>& change) {
+  const QString path = ShellPreferences::filePath();
+  QString reason;
+  if (!usable(path)) {
+    reason = QStringLiteral("不是普通文件");
+  } else {
+    QSettings settings(path, QSettings::IniFormat);
+    change(settings);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) reason = QStringLiteral("无法写入");
+  }
+  if (!reason.isEmpty())
+    msgbox::showOnce(QStringLiteral("preferences not saved"),
+                     QStringLiteral("Morvane无法保存静音和缩放设置（%1）：\n%2").arg(reason, path));
+}
+
 }  // namespace
 
 QString ShellPreferences::filePath() {
   return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.ini");
 }
 
-bool ShellPreferences::muted() { return QSettings(filePath(), QSettings::IniFormat).value(QStringLiteral("sound/muted"), false).toBool(); }
+// Only the value the program writes means muted; anything else a hand or a
+// broken file left there means the default.
+bool ShellPreferences::muted() { return read(QStringLiteral("sound/muted")).toString() == QLatin1String("true"); }
 
 void ShellPreferences::setMuted(bool muted) {
-  QSettings settings(filePath(), QSettings::IniFormat);
-  settings.setValue(QStringLiteral("sound/muted"), muted);
+  write([muted](QSettings& s) { s.setValue(QStringLiteral("sound/muted"), muted); });
 }
 
 double ShellPreferences::zoom(const QString& host) {
   if (host.isEmpty()) return 1.0;
   bool ok = false;
-  const double factor = QSettings(filePath(), QSettings::IniFormat).value(hostKey(host), 1.0).toDouble(&ok);
+  const double factor = read(hostKey(host)).toDouble(&ok);
   // A hand-edited file must not make a page unreadable.
   return ok && factor >= 0.25 && factor <= 5.0 ? factor : 1.0;
 }
 
 void ShellPreferences::setZoom(const QString& host, double factor) {
   if (host.isEmpty()) return;
-  QSettings settings(filePath(), QSettings::IniFormat);
-  if (qFuzzyCompare(factor, 1.0)) settings.remove(hostKey(host));
-  else settings.setValue(hostKey(host), factor);
+  write([&](QSettings& s) {
+    if (qFuzzyCompare(factor, 1.0)) s.remove(hostKey(host));
+    else s.setValue(hostKey(host), factor);
+  });
 }

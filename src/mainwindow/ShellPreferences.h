@@ -5,7 +5,9 @@
 // The program's own preferences (page sound muted, zoom per host), kept
 // apart from the settings file: a small INI file in the user's XDG config
 // folder, created only when a preference is first changed. Read from the
-// file at each call, so every window sees what another one changed.
+// file at each call, so every window sees what another one changed. Only a
+// regular file is read or written there; a change that cannot be saved is
+// told once.
 class ShellPreferences {
  public:
   // ~/.config/Morvane/preferences.ini ($XDG_CONFIG_HOME).

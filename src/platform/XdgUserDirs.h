@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The user's pictures folder by the XDG user-dirs rules: $XDG_PICTURES_DIR
+// when set to an absolute path; else the XDG_PICTURES_DIR line of
+// $XDG_CONFIG_HOME/user-dirs.dirs ("$HOME/..." or an absolute path; other
+// lines are passed over, as xdg-user-dirs passes them); else ~/Pictures.
+// QtCore only.
+namespace xdg_user_dirs {
+
+// The rule on its inputs: the environment value, the text of user-dirs.dirs
+// (empty when there is none) and the home folder.
+QString picturesFolder(const QString& environmentValue, const QString& userDirsText, const QString& home);
+
+// The rule on this process's environment and files.
+QString picturesFolder();
+
+}  // namespace xdg_user_dirs
