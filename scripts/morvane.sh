@@ -14,7 +14,7 @@ packages=(
   libx11-dev libxtst-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wqy-zenhei xdg-utils haxe
-  xvfb xauth x11-utils xdotool pulseaudio trayer imagemagick desktop-file-utils appstream dpkg-dev file python3
+  xvfb xauth x11-utils xdotool pulseaudio trayer imagemagick desktop-file-utils appstream dpkg-dev file python3 lintian
   qt6-wayland weston dbus haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
 )
 # Node.js and npm install the pinned Flash player emulator (third_party/ruffle); a machine that

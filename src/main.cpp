@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
   PlayerSchemeHandler::registerScheme();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Morvane"));
+  // The menu entry's name: Wayland desktops match the windows to it by this id.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.example.morvane.Morvane"));
   Q_INIT_RESOURCE(morvane);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/morvane.png")));
 

@@ -13,16 +13,19 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -x "$root/usr/bin/morvane" ] || fail "no executable in /usr/bin"
-[ -f "$root/usr/share/applications/morvane.desktop" ] || fail "no desktop entry"
+app_id=com.example.morvane.Morvane
+desktop="$root/usr/share/applications/$app_id.desktop"
+[ -f "$desktop" ] || fail "no desktop entry named after the application id"
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/morvane.png" ] || fail "no 48 px icon"
 [ -f "$root/usr/share/icons/hicolor/256x256/apps/morvane.png" ] || fail "no 256 px icon"
 file "$root/usr/share/icons/hicolor/256x256/apps/morvane.png" | grep -q "256 x 256" || fail "256 px icon has another size"
 [ -f "$root/usr/share/morvane/ruffle/ruffle.js" ] || fail "no Flash player loader"
 ls "$root"/usr/share/morvane/ruffle/*.wasm >/dev/null 2>&1 || fail "no Flash player core"
 [ -f "$root/usr/share/morvane/ruffle/LICENSE_MIT" ] && [ -f "$root/usr/share/morvane/ruffle/LICENSE_APACHE" ] || fail "no Flash player licences"
-desktop-file-validate "$root/usr/share/applications/morvane.desktop" || fail "desktop entry does not validate"
-grep -q '^Name=Morvane$' "$root/usr/share/applications/morvane.desktop" || fail "desktop entry name"
-grep -q '^Icon=morvane$' "$root/usr/share/applications/morvane.desktop" || fail "desktop entry icon"
+desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+grep -q '^Name=Morvane$' "$desktop" || fail "desktop entry name"
+grep -q '^Icon=morvane$' "$desktop" || fail "desktop entry icon"
+grep -q '^StartupWMClass=Morvane$' "$desktop" || fail "desktop entry names no window class"
 
 # The executable ships stripped; its debug info stays in the build folder, and the packaged
 # executable's debug link and build ID must lead to that copy.
@@ -39,16 +42,22 @@ build_id() { readelf -n "$1" | sed -n 's/.*Build ID: *//p'; }
   fail "morvane.debug belongs to another build of the executable"
 
 # Software centres read the metainfo; the tree check also finds its launchable among the
-# installed desktop entries. Our id is not reverse-DNS: it follows the desktop file's name,
-# which is the executable's name so that Wayland desktops match the window to its entry.
-metainfo="$source/packaging/morvane.metainfo.xml"
-appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info "$metainfo" || fail "metainfo does not validate"
-cmp -s "$metainfo" "$root/usr/share/metainfo/morvane.metainfo.xml" || fail "package does not carry the metainfo"
-appstreamcli validate-tree --no-net --override=cid-desktopapp-is-not-rdns=info "$root" || fail "installed metainfo does not match the installed files"
+# installed desktop entries. Warnings count as failures.
+metainfo="$source/packaging/$app_id.metainfo.xml"
+grep -q "<id>$app_id</id>" "$metainfo" || fail "metainfo id is not the application id"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
+appstreamcli validate --no-net "$metainfo" || fail "metainfo does not validate"
+cmp -s "$metainfo" "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "package does not carry the metainfo"
+appstreamcli validate-tree --no-net "$root" || fail "installed metainfo does not match the installed files"
 provided=$(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$metainfo")
 [ -n "$provided" ] && [ -x "$root/usr/bin/$provided" ] || fail "metainfo names binary '$provided', which the package lacks"
 
 for dep in libqt6webenginewidgets6 libqt6multimedia6 libxtst6 fonts-wqy-zenhei gstreamer1.0-plugins-ugly; do
   grep -q "Depends:.*$dep" "$work/info" || fail "package does not depend on $dep"
 done
+# Debian's own checks: any error or warning fails.
+[ -f "$root/usr/share/man/man1/morvane.1.gz" ] || fail "no manual page"
+[ -f "$root/usr/share/doc/morvane/changelog.gz" ] || fail "no changelog"
+grep -q '^Section: web$' "$work/info" || grep -q '^ *Section: web$' "$work/info" || fail "package section is not web"
+lintian --fail-on error,warning --no-tag-display-limit "$deb" || fail "lintian"
 echo "package ok: $(basename "$deb")"
