@@ -2,8 +2,9 @@
 # Sets up a Debian 12 machine for Morvane, builds it, and runs the program or the tests.
 #   scripts/morvane.sh run    build and start the program
 #   scripts/morvane.sh test   build and run every test (plain build under Xvfb, then the
-#                             sanitizer build of the Qt-free and QtCore-only tests, then
-#                             the fuzz corpus replay)
+#                             sanitizer build of the Qt-free and QtCore-only tests, the
+#                             fuzz corpus replay, and the Windows flavour of the Qt-free
+#                             layer under Wine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-run}"
@@ -14,6 +15,7 @@ packages=(
   libx11-dev libxtst-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wqy-zenhei xdg-utils haxe
+  g++-mingw-w64-x86-64-posix wine wine64 locales
   xvfb xauth x11-utils xdotool pulseaudio trayer imagemagick desktop-file-utils appstream dpkg-dev file python3 lintian
   qt6-wayland weston dbus haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
 )
@@ -70,6 +72,13 @@ case "$mode" in
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
     cmake --build build-fuzz -j "$jobs"
     bench/fuzz/run.sh build-fuzz --replay
+    # The Qt-free layer for Windows: cross-built with mingw-w64, its tests run under Wine in a
+    # prefix made anew under build-win (never the user's), against this machine's GBK tables.
+    cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DMORVANE_WERROR=ON \
+      -DMORVANE_HOST_GBK_TABLE_DUMP="$PWD/build/tests/platform/gbk_table_dump" >/dev/null
+    cmake --build build-win -j "$jobs"
+    rm -rf build-win/wine-prefix
+    ctest --test-dir build-win --output-on-failure
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -3,17 +3,20 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace atomic_file {
 
 // Replaces `file` with `bytes` so that a crash at any moment leaves either the
-// old or the new content: temp file in the same folder, fsync, rename, fsync
-// of the folder. A new file gets `newFileMode`; an existing one keeps its mode.
-// A file without any write bit counts as read-only (as on Windows), even for
-// root. On failure returns false, leaves the old file untouched and, when
-// `error` is given, stores a readable reason (strerror text).
-bool write(const std::filesystem::path& file, std::string_view bytes, mode_t newFileMode,
+// old or the new content: temp file in the same folder, flushed to the disk,
+// renamed over the file (POSIX: fsync, rename, fsync of the folder; Windows:
+// FlushFileBuffers, MoveFileExW write-through). Temporaries that killed
+// writers left are cleared first. A new file gets `newFileMode` (POSIX
+// permission bits; on Windows a mode without the owner's write bit makes it
+// read-only); an existing one keeps its mode. A file without any write bit
+// counts as read-only (as on Windows), even for root. On failure returns
+// false, leaves the old file untouched and, when `error` is given, stores a
+// readable reason (strerror text).
+bool write(const std::filesystem::path& file, std::string_view bytes, unsigned newFileMode,
            std::string* error = nullptr);
 
 // Whether write() may replace `file`: true when it is missing (`exists`
@@ -29,5 +32,8 @@ bool makeOwnerOnly(const std::filesystem::path& file);
 // but a regular file) in `errorNumber`.
 bool read(const std::filesystem::path& file, std::string& bytes, std::string* error = nullptr,
           int* errorNumber = nullptr);
+
+// The path as UTF-8 text for messages (POSIX: its bytes as they are).
+std::string displayName(const std::filesystem::path& file);
 
 }  // namespace atomic_file

@@ -12,6 +12,7 @@
 #include <QWebEngineSettings>
 #include <filesystem>
 
+#include "platform/PathText.h"
 #include "platform/FlashPlayerFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/PlayerSchemeHandler.h"
@@ -21,9 +22,9 @@ namespace {
 // Creates `folder` and its parents, owner-only; empty on success, else the OS's reason.
 QString makeOwnerOnlyFolder(const QString& folder) {
   std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
+  std::filesystem::create_directories(path_text::toPath(folder), error);
   if (error) return QString::fromLocal8Bit(error.message().c_str());
-  std::filesystem::permissions(std::filesystem::path(folder.toStdString()), std::filesystem::perms::owner_all,
+  std::filesystem::permissions(path_text::toPath(folder), std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace, error);
   if (error) return QString::fromLocal8Bit(error.message().c_str());
   return {};

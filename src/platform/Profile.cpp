@@ -2,9 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <memory>
-#include <sys/stat.h>
+#include <system_error>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileStamp.h"
@@ -22,8 +21,8 @@ struct FileBytes {
 
 bool folderExists(const std::filesystem::path& file) {
   const std::filesystem::path parent = file.parent_path();
-  struct stat st {};
-  return ::stat(parent.empty() ? "." : parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code ec;
+  return std::filesystem::is_directory(parent.empty() ? std::filesystem::path(".") : parent, ec);
 }
 
 FileBytes loadFile(const std::filesystem::path& file) {
@@ -57,22 +56,21 @@ std::shared_ptr<const ProfileText> loadTextCached(const std::filesystem::path& f
     std::shared_ptr<const ProfileText> text;
   };
   thread_local Cached cache;
-  struct timespec readStart {};
-  ::clock_gettime(CLOCK_REALTIME, &readStart);
+  const FileStamp::Time readStart = FileStamp::now();
   const std::optional<FileStamp> stamp = FileStamp::of(file);
-  if (stamp && cache.text && cache.path == file.string() && cache.stamp == *stamp) return cache.text;
+  if (stamp && cache.text && cache.path == atomic_file::displayName(file) && cache.stamp == *stamp) return cache.text;
   FileBytes f = loadFile(file);
   const bool keep = stamp && f.status == OpenStatus::Ok && stamp->settledAt(readStart);
   auto text = std::make_shared<const ProfileText>(toText(std::move(f)));
   if (keep)
-    cache = Cached{file.string(), *stamp, text};
+    cache = Cached{atomic_file::displayName(file), *stamp, text};
   else
     cache = Cached{};
   return text;
 }
 
 bool fail(std::string* error, const std::filesystem::path& file, const std::string& why) {
-  if (error) *error = file.string() + ": " + why;
+  if (error) *error = atomic_file::displayName(file) + ": " + why;
   return false;
 }
 

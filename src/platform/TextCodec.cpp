@@ -1,7 +1,9 @@
 #include "platform/TextCodec.h"
 
-#include <iconv.h>
+#include <utility>
 #include <vector>
+
+#include "platform/SystemGbk.h"
 
 namespace text_codec {
 namespace {
@@ -26,23 +28,9 @@ void reverse(const std::vector<char16_t>& to, std::vector<char16_t>& from) {
 
 Tables buildTables() {
   Tables t;
-  iconv_t cd = iconv_open("UTF-16LE", "CP936");
-  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-16LE", "GBK");
-  t.available = cd != reinterpret_cast<iconv_t>(-1);
-  auto convert = [&](const char* bytes, size_t n) -> char16_t {
-    if (!t.available) return 0;
-    char in[2] = {bytes[0], n > 1 ? bytes[1] : '\0'};
-    char outBuf[8];
-    char* ip = in;
-    char* op = outBuf;
-    size_t inLeft = n;
-    size_t outLeft = sizeof outBuf;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &inLeft, &op, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
-        sizeof outBuf - outLeft != 2)
-      return 0;
-    return static_cast<char16_t>(static_cast<unsigned char>(outBuf[0]) | (static_cast<unsigned char>(outBuf[1]) << 8));
-  };
+  SystemGbk system;
+  t.available = system.available();
+  auto convert = [&](const char* bytes, std::size_t n) -> char16_t { return system.toUtf16(bytes, n); };
   for (unsigned u = 0; u < 0x80; ++u) t.systemTo[u] = t.cp936To[u] = static_cast<char16_t>(u);
   const char euro = static_cast<char>(0x80);
   t.systemTo[0x80] = convert(&euro, 1);
@@ -66,7 +54,19 @@ Tables buildTables() {
       t.cp936To[(lead << 8) | trail] = u;
     }
   }
-  if (t.available) iconv_close(cd);
+  // The rest of the double-byte area that code page 936 assigns: the codes
+  // GBK leaves empty among its symbols and at the end, in code order, to
+  // U+E766..U+E864.
+  static const std::pair<char16_t, char16_t> kRest[] = {
+      {0xA2AB, 0xA2B0}, {0xA2E3, 0xA2E4}, {0xA2EF, 0xA2F0}, {0xA2FD, 0xA2FE}, {0xA4F4, 0xA4FE}, {0xA5F7, 0xA5FE},
+      {0xA6B9, 0xA6C0}, {0xA6D9, 0xA6DF}, {0xA6EC, 0xA6ED}, {0xA6F3, 0xA6F3}, {0xA6F6, 0xA6FE}, {0xA7C2, 0xA7D0},
+      {0xA7F2, 0xA7FE}, {0xA896, 0xA8A0}, {0xA8BC, 0xA8BC}, {0xA8BF, 0xA8BF}, {0xA8C1, 0xA8C4}, {0xA8EA, 0xA8FE},
+      {0xA958, 0xA958}, {0xA95B, 0xA95B}, {0xA95D, 0xA95F}, {0xA989, 0xA995}, {0xA997, 0xA9A3}, {0xA9F0, 0xA9FE},
+      {0xD7FA, 0xD7FE}, {0xFE50, 0xFE7E}, {0xFE80, 0xFEA0}};
+  char16_t next = 0xE766;
+  for (const auto& [first, last] : kRest)
+    for (unsigned g = first; g <= last; ++g, ++next)
+      if (!t.cp936To[g]) t.cp936To[g] = next;
   reverse(t.systemTo, t.systemFrom);
   reverse(t.cp936To, t.cp936From);
   return t;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/PathText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Gbk.h"
 #include "platform/Profile.h"
@@ -34,7 +35,7 @@ bool SettingsSaveTransaction::fail(const QString& reason) {
 bool SettingsSaveTransaction::begin() {
   m_started = true;
   std::string bytes;
-  const std::string path = m_file.toStdString();
+  const std::filesystem::path path = path_text::toPath(m_file);
   bool exists = false;
   std::string refused;
   // Checked up front, so a read-only file stops the save at its first key.
@@ -64,7 +65,7 @@ bool SettingsSaveTransaction::write(const QString& section, const QString& key, 
   if (m_failed || m_committed) return false;
   if (!m_started && !begin()) return false;
   std::string reason;
-  if (!profile::put(gbkBytes(section), gbkBytes(key), gbkBytes(value), m_copy.toStdString(), &reason))
+  if (!profile::put(gbkBytes(section), gbkBytes(key), gbkBytes(value), path_text::toPath(m_copy), &reason))
     return fail(fromLocal(reason));
   return true;
 }
@@ -74,10 +75,10 @@ bool SettingsSaveTransaction::commit() {
   if (!m_started && !begin()) return false;
   std::string bytes;
   std::string reason;
-  if (!atomic_file::read(m_copy.toStdString(), bytes, &reason)) return fail(fromLocal(reason));
-  if (!atomic_file::write(m_file.toStdString(), bytes, 0600, &reason)) return fail(fromLocal(reason));
+  if (!atomic_file::read(path_text::toPath(m_copy), bytes, &reason)) return fail(fromLocal(reason));
+  if (!atomic_file::write(path_text::toPath(m_file), bytes, 0600, &reason)) return fail(fromLocal(reason));
   // The file holds passwords: only its owner may read it, whatever mode it had.
-  atomic_file::makeOwnerOnly(m_file.toStdString());
+  atomic_file::makeOwnerOnly(path_text::toPath(m_file));
   m_committed = true;
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "platform/PathText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Gbk.h"
 #include "platform/Profile.h"
@@ -59,16 +60,16 @@ QString SettingsStore::read(const QString& section, const QString& key, int buff
   // Without a settings file (drive C: not writable) the program runs on the defaults.
   if (!QFileInfo(localPath()).isFile()) return defaultValue(section, key, bufferSize);
   const std::string value = profile::readString(bytes(section), bytes(key), static_cast<std::uint32_t>(bufferSize),
-                                                localPath().toStdString());
+                                                path_text::toPath(localPath()));
   return text(value);
 }
 
 bool SettingsStore::write(const QString& section, const QString& key, const QString& value, QString* error) {
   std::string reason;
   const std::string v = bytes(value);
-  if (profile::put(bytes(section), bytes(key), v, localPath().toStdString(), &reason)) {
+  if (profile::put(bytes(section), bytes(key), v, path_text::toPath(localPath()), &reason)) {
     // The file holds passwords: only its owner may read it, whatever mode it had.
-    atomic_file::makeOwnerOnly(localPath().toStdString());
+    atomic_file::makeOwnerOnly(path_text::toPath(localPath()));
     return true;
   }
   if (error) *error = QString::fromLocal8Bit(reason.c_str());
@@ -88,7 +89,7 @@ QByteArray SettingsStore::defaultFileBytes() {
 bool SettingsStore::writeDefaultFile(QString* error) {
   const QByteArray content = defaultFileBytes();
   std::string reason;
-  if (atomic_file::write(localPath().toStdString(), std::string_view(content.constData(), content.size()), 0600, &reason))
+  if (atomic_file::write(path_text::toPath(localPath()), std::string_view(content.constData(), content.size()), 0600, &reason))
     return true;
   if (error) *error = QString::fromLocal8Bit(reason.c_str());
   return false;

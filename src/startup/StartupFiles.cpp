@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/PathText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
@@ -21,7 +22,7 @@ bool StartupFiles::ensureFolder(const QString& windowsPath, QStringList& problem
   const QString local = WinPath::toLocal(windowsPath);
   if (QFileInfo(local).exists()) return true;
   std::error_code ec;
-  std::filesystem::create_directories(local.toStdString(), ec);
+  std::filesystem::create_directories(path_text::toPath(local), ec);
   if (ec) {
     problems << describe(windowsPath, local, ec.message());
     return false;
@@ -38,7 +39,7 @@ bool StartupFiles::ensureFile(const QString& windowsPath, const QByteArray& cont
   if (plainFileExists(windowsPath)) return true;
   const QString local = WinPath::toLocal(windowsPath);
   std::string reason;
-  if (!atomic_file::write(local.toStdString(), std::string_view(content.constData(), content.size()), 0644, &reason)) {
+  if (!atomic_file::write(path_text::toPath(local), std::string_view(content.constData(), content.size()), 0644, &reason)) {
     problems << describe(windowsPath, local, reason);
     return false;
   }
@@ -63,12 +64,12 @@ bool StartupFiles::backUpSettingsFile(QStringList& problems) {
   const QString local = WinPath::toLocal(paths::settingsFile());
   const QString backup = local + QStringLiteral(".bak");
   std::error_code ec;
-  std::filesystem::rename(local.toStdString(), backup.toStdString(), ec);
+  std::filesystem::rename(path_text::toPath(local), path_text::toPath(backup), ec);
   if (ec) {
     problems << describe(paths::settingsFile(), local, ec.message());
     return false;
   }
-  std::filesystem::permissions(backup.toStdString(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+  std::filesystem::permissions(path_text::toPath(backup), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::replace, ec);
   return true;
 }

@@ -289,7 +289,7 @@ TEST_F(ProfileTest, ReadsSeeSameSizeEditsThatSetTheOldMtimeBack) {
 TEST(ProfileReadCache, KeepsATextOnlyWhenItsReadBeganAfterTheFileSettled) {
   const struct {
     const char* name;
-    struct timespec ctime, mtime, readStart;
+    FileStamp::Time ctime, mtime, readStart;
     bool settled;
   } cases[] = {
       {"read in the tick of the change", {100, 5}, {100, 5}, {100, 5}, false},

@@ -110,9 +110,11 @@ bool mayReplace(const std::filesystem::path& file, bool* exists, std::string* re
 
 bool makeOwnerOnly(const std::filesystem::path& file) { return ::chmod(file.c_str(), 0600) == 0; }
 
-bool write(const std::filesystem::path& file, std::string_view bytes, mode_t newFileMode,
+std::string displayName(const std::filesystem::path& file) { return file.string(); }
+
+bool write(const std::filesystem::path& file, std::string_view bytes, unsigned newFileMode,
            std::string* error) {
-  mode_t mode = newFileMode;
+  mode_t mode = static_cast<mode_t>(newFileMode);
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return fail(error, file.string(), EISDIR);
