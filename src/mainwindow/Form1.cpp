@@ -241,7 +241,7 @@ void Form1::Form_Load() {
     Form1* target = m_session.defaultWindow() ? m_session.defaultWindow() : this;
     target->Mnu_Menu->popup(QCursor::pos());
   });
-  m_trayIcon->exportMenu((m_session.defaultWindow() ? m_session.defaultWindow() : this)->Mnu_Menu);
+  m_trayIcon->exportMenu([this] { return (m_session.defaultWindow() ? m_session.defaultWindow() : this)->Mnu_Menu; });
   m_trayIcon->setMutedShown(WebBrowser::allAudioMuted());
   m_trayIcon->add();
 

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/StatusNotifierHost.h"
@@ -45,14 +46,33 @@ TrayIcon::~TrayIcon() {
   delete m_exported.data();
 }
 
-void TrayIcon::exportMenu(QMenu* menu) {
+void TrayIcon::exportMenu(std::function<QMenu*()> source) {
   if (!status_notifier::hostPresent()) return;
-  if (!m_exported) m_exported = new QMenu();
-  m_exported->clear();
-  m_exported->addActions(menu->actions());
-  // The host opening the menu is the right click: the window comes up as with a press.
-  connect(m_exported, &QMenu::aboutToShow, this, &TrayIcon::rightButtonPressed, Qt::UniqueConnection);
+  m_source = std::move(source);
+  if (!m_exported) {
+    m_exported = new QMenu();
+    // The host opening the menu is the right click: the items as they are
+    // now, and the window comes up as with a press.
+    connect(m_exported, &QMenu::aboutToShow, this, [this] {
+      refreshExport();
+      emit rightButtonPressed();
+    });
+  }
+  refreshExport();
   m_icon->setContextMenu(m_exported);
+}
+
+void TrayIcon::refreshExport() {
+  QMenu* from = m_source ? m_source() : nullptr;
+  if (!m_exported || !from) return;
+  if (from != m_exportedFrom) {
+    if (m_exportedFrom) disconnect(m_exportedFrom, &QObject::destroyed, this, nullptr);
+    m_exportedFrom = from;
+    // Its window went: the items come from whichever window is the default next.
+    connect(from, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &TrayIcon::refreshExport); });
+  }
+  m_exported->clear();
+  m_exported->addActions(from->actions());
 }
 
 void TrayIcon::add() { m_icon->show(); }

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QSystemTrayIcon;
 class QWidget;
@@ -23,9 +24,11 @@ class TrayIcon : public QObject {
   void setMutedShown(bool muted);
 
   // On a StatusNotifier host, the host draws the menu itself from one we
-  // export: `menu`'s items (the same actions, so each acts as in ours).
+  // export: the items of the menu `source` gives (the same actions, so each
+  // acts as in ours), asked again each time the host opens it and when that
+  // menu goes (its window closed), so the export never stands empty.
   // Elsewhere nothing changes.
-  void exportMenu(QMenu* menu);
+  void exportMenu(std::function<QMenu*()> source);
 
   void add();
   // Safe to call more than once.
@@ -46,5 +49,8 @@ class TrayIcon : public QObject {
   // Without a parent (the host shows it, not a window of ours), so it is a
   // top-level widget that the end of a run may delete before this icon.
   QPointer<QMenu> m_exported;
+  std::function<QMenu*()> m_source;
+  QPointer<QMenu> m_exportedFrom;
+  void refreshExport();
   bool m_rightPressed = false;
 };

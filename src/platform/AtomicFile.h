@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ bool makeOwnerOnly(const std::filesystem::path& file);
 // but a regular file) in `errorNumber`.
 bool read(const std::filesystem::path& file, std::string& bytes, std::string* error = nullptr,
           int* errorNumber = nullptr);
+
+// Whether the process `pid` still runs, or cannot be judged: a file that a
+// running writer works on is never taken for a leftover.
+bool processRuns(std::int64_t pid);
 
 // The path as UTF-8 text for messages (POSIX: its bytes as they are).
 std::string displayName(const std::filesystem::path& file);

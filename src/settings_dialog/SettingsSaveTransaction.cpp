@@ -1,7 +1,9 @@
 #include "settings_dialog/SettingsSaveTransaction.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
@@ -44,13 +46,21 @@ bool SettingsSaveTransaction::begin() {
     std::string reason;
     if (!atomic_file::read(path, bytes, &reason)) return fail(fromLocal(reason));
   }
-  // The copy sits beside the file so that the final rename stays on one file system.
+  // The copy sits beside the file so that the final rename stays on one file
+  // system; its name carries the saving process's number.
   const QFileInfo info(m_file);
-  // A save killed half-way leaves its copy behind; the next save clears it away.
-  const QString leftoverPattern = QStringLiteral(".") + info.fileName() + QStringLiteral(".save-*");
-  for (const QString& name : QDir(info.absolutePath()).entryList({leftoverPattern}, QDir::Files | QDir::Hidden))
+  // A save killed half-way leaves its copy behind; the next save clears it
+  // away. A copy of a process that still runs (another copy of the program
+  // saving at the same moment) is its to finish.
+  const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".save-");
+  static const QRegularExpression withPid(QStringLiteral("^(\\d+)-"));
+  for (const QString& name : QDir(info.absolutePath()).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+    const QRegularExpressionMatch pid = withPid.match(name.mid(prefix.size()));
+    if (pid.hasMatch() && atomic_file::processRuns(pid.captured(1).toLongLong())) continue;
     QFile::remove(info.absolutePath() + QLatin1Char('/') + name);
-  QTemporaryFile copy(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".save-XXXXXX"));
+  }
+  QTemporaryFile copy(info.absolutePath() + QLatin1Char('/') + prefix + QString::number(QCoreApplication::applicationPid()) +
+                      QStringLiteral("-XXXXXX"));
   copy.setAutoRemove(false);
   if (!copy.open()) return fail(m_file + QStringLiteral(": ") + copy.errorString());
   m_copy = copy.fileName();
@@ -64,6 +74,9 @@ bool SettingsSaveTransaction::begin() {
 bool SettingsSaveTransaction::write(const QString& section, const QString& key, const QString& value) {
   if (m_failed || m_committed) return false;
   if (!m_started && !begin()) return false;
+  // A copy that vanished (taken away by someone else) would be made anew
+  // from nothing, and its commit would lose every other setting.
+  if (!QFileInfo::exists(m_copy)) return fail(m_file + QStringLiteral(": 保存用的临时副本已被删除，设置未保存"));
   std::string reason;
   if (!profile::put(gbkBytes(section), gbkBytes(key), gbkBytes(value), path_text::toPath(m_copy), &reason))
     return fail(fromLocal(reason));

@@ -113,4 +113,43 @@ TEST(TrayOnStatusNotifierHost, AWindowAndItsExportedMenuGoInEitherOrder) {
   gui_test::closeAllWindows();
 }
 
+// A pop-up window's icon offers the default window's menu; when that window
+// closes or the program restarts, the menu the host shows still holds the
+// items (of the window that is the default now) and they act.
+TEST(TrayOnStatusNotifierHost, AnotherWindowsMenuOutlivesTheDefaultWindow) {
+  StatusNotifierHost host;
+  ASSERT_TRUE(host.started());
+  TempDriveC drive;
+  gui_test::MessageCapture messages;
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "default window restarted" : "default window closed");
+    QPointer<Form1> first = gui_test::session().showDefaultWindow();
+    QPointer<Form1> second = gui_test::session().openMainWindow();
+    second->show();
+    ASSERT_TRUE(gui_test::waitUntil([] { return registeredItems().size() == 2; }, 15000)) << "two icons on the host";
+    QMenu* exported = second->tray()->icon()->contextMenu();
+    ASSERT_NE(exported, nullptr);
+    ASSERT_FALSE(exported->actions().isEmpty());
+    if (restart) {
+      gui_test::session().restart();
+    } else {
+      first->close();
+    }
+    ASSERT_TRUE(gui_test::waitUntil([&] { return !first; }, 10000)) << "the default window is still there";
+    ASSERT_TRUE(second);
+    QCoreApplication::processEvents();
+    // The host asks the menu when it opens it.
+    emit exported->aboutToShow();
+    ASSERT_FALSE(exported->actions().isEmpty()) << "the host's menu went empty";
+    Form1* now = gui_test::session().defaultWindow() ? gui_test::session().defaultWindow() : second.data();
+    EXPECT_EQ(exported->actions(), now->popup(QStringLiteral("Mnu_Menu"))->actions());
+    // Its third item opens the settings dialog.
+    gui_test::ShowRecorder shown;
+    exported->actions().value(2)->trigger();
+    EXPECT_TRUE(gui_test::waitUntil([&] { return shown.shown().contains(QStringLiteral("INIsz")); }, 10000))
+        << shown.shown().join(QLatin1Char(' ')).toStdString();
+    gui_test::closeAllWindows();
+  }
+}
+
 }  // namespace

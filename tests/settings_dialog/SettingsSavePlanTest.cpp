@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -189,3 +190,53 @@ TEST_F(SettingsSaveTransactionTest, MissingFolderFailsNamingTheFile) {
   EXPECT_TRUE(t.error().contains(file())) << t.error().toStdString();
   EXPECT_FALSE(QFileInfo::exists(file()));
 }
+
+namespace {
+
+// Two running copies of the program may save at once: neither takes the
+// other's working copy away, so neither commits a file made from nothing.
+TEST_F(SettingsSaveTransactionTest, TwoSavesInterleavedKeyByKeyLoseNoSetting) {
+  const QByteArray original = g("[tk_frist]\r\n运行版本=6.012\r\n[tk_main]\r\n黄手=0.5\r\n");
+  drive.writeFile(paths::settingsFile(), original);
+  SettingsSaveTransaction first(file());
+  SettingsSaveTransaction second(file());
+  ASSERT_TRUE(first.write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("0.7")));
+  ASSERT_TRUE(second.write(QStringLiteral("tk_main"), QStringLiteral("回车"), QStringLiteral("0.2")));
+  ASSERT_TRUE(first.write(QStringLiteral("tk_admin"), QStringLiteral("zz01"), QStringLiteral("111")));
+  ASSERT_TRUE(second.write(QStringLiteral("tk_admin"), QStringLiteral("zz02"), QStringLiteral("222")));
+  ASSERT_TRUE(first.commit()) << first.error().toStdString();
+  EXPECT_EQ(drive.readFile(paths::settingsFile()),
+            g("[tk_frist]\r\n运行版本=6.012\r\n[tk_main]\r\n黄手=0.7\r\n[tk_admin]\r\nzz01=111\r\n"));
+  // The later save wins as a whole, made from the file it read: still every setting of it.
+  ASSERT_TRUE(second.commit()) << second.error().toStdString();
+  EXPECT_EQ(drive.readFile(paths::settingsFile()),
+            g("[tk_frist]\r\n运行版本=6.012\r\n[tk_main]\r\n黄手=0.5\r\n回车=0.2\r\n[tk_admin]\r\nzz02=222\r\n"));
+  EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
+}
+
+TEST_F(SettingsSaveTransactionTest, AWriteWhoseCopyVanishedFailsAndNothingIsCommitted) {
+  const QByteArray original = g("[tk_frist]\r\n运行版本=6.012\r\n[tk_main]\r\n黄手=0.5\r\n");
+  drive.writeFile(paths::settingsFile(), original);
+  SettingsSaveTransaction t(file());
+  ASSERT_TRUE(t.write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("0.7")));
+  for (const QString& name : strayFiles()) ASSERT_TRUE(QFile::remove(drive.local(paths::settingsFolder()) + QLatin1Char('/') + name));
+  EXPECT_FALSE(t.write(QStringLiteral("tk_admin"), QStringLiteral("zz01"), QStringLiteral("111")));
+  EXPECT_TRUE(t.error().contains(file())) << t.error().toStdString();
+  EXPECT_FALSE(t.commit());
+  EXPECT_EQ(drive.readFile(paths::settingsFile()), original);
+}
+
+TEST_F(SettingsSaveTransactionTest, OnlyTheCopiesOfWritersThatAreGoneAreCleared) {
+  drive.writeFile(paths::settingsFile(), SettingsStore::defaultFileBytes());
+  const QString dead = QStringLiteral(".saveset.ini.save-999999999-AbC123");
+  const QString alive = QStringLiteral(".saveset.ini.save-%1-ZzZ999").arg(QCoreApplication::applicationPid());
+  for (const QString& name : {dead, alive}) drive.writeFile(paths::settingsFolder() + QLatin1Char('\\') + name, "half");
+  {
+    SettingsSaveTransaction t(file());
+    ASSERT_TRUE(t.write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("0.7")));
+    ASSERT_TRUE(t.commit()) << t.error().toStdString();
+  }
+  EXPECT_EQ(strayFiles(), QStringList{alive});
+}
+
+}  // namespace

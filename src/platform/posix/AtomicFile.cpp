@@ -86,8 +86,7 @@ void removeDeadTemporaries(const std::string& folder, const std::string& name) {
     while (pos < entryName.size() && entryName[pos] >= '0' && entryName[pos] <= '9' && pid < 1'000'000'000)
       pid = pid * 10 + (entryName[pos++] - '0');
     if (pos == start.size() || pos >= entryName.size() || entryName[pos] != '-') continue;
-    if (pid <= 0 || pid == ::getpid()) continue;
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    if (pid <= 0 || pid == ::getpid() || processRuns(pid)) continue;
     ::unlinkat(::dirfd(dir), entryName.c_str(), 0);
   }
   ::closedir(dir);
@@ -111,6 +110,11 @@ bool mayReplace(const std::filesystem::path& file, bool* exists, std::string* re
 bool makeOwnerOnly(const std::filesystem::path& file) { return ::chmod(file.c_str(), 0600) == 0; }
 
 std::string displayName(const std::filesystem::path& file) { return file.string(); }
+
+bool processRuns(std::int64_t pid) {
+  if (pid <= 0 || pid > 0x7FFFFFFF) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;  // alive, or not ours to judge
+}
 
 bool write(const std::filesystem::path& file, std::string_view bytes, unsigned newFileMode,
            std::string* error) {

@@ -40,15 +40,6 @@ bool fail(std::string* error, const std::filesystem::path& file, int err) {
   return false;
 }
 
-// Whether the process of `pid` still runs (or cannot be judged).
-bool processRuns(DWORD pid) {
-  HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (!h) return ::GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
-  const bool runs = ::WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-  ::CloseHandle(h);
-  return runs;
-}
-
 // Removes the temporaries of `file` that a killed writer left: hidden
 // ".<name>.<pid>-..." files whose process is gone.
 void removeDeadTemporaries(const std::filesystem::path& file) {
@@ -83,6 +74,15 @@ bool writeAll(HANDLE h, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool processRuns(std::int64_t pid) {
+  if (pid <= 0 || pid > 0xFFFFFFFFLL) return false;
+  HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!h) return ::GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+  const bool runs = ::WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(h);
+  return runs;
+}
 
 std::string displayName(const std::filesystem::path& file) {
   const std::u8string text = file.u8string();
