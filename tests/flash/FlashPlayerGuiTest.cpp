@@ -14,6 +14,7 @@
 #include "platform/BrowserProfile.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/WebBrowser.h"
+#include "support/BrowserWindowTest.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/SwfBuilder.h"
@@ -38,11 +39,7 @@ QString placed(const QString& inner) {
   return QStringLiteral("<div style=\"position:absolute;left:%1px;top:%2px\">%3</div>").arg(kMovieAt.x()).arg(kMovieAt.y()).arg(inner);
 }
 
-bool near(QColor a, QColor b) {
-  return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
-}
-
-class FlashPlayerTest : public ::testing::Test {
+class FlashPlayerTest : public BrowserWindowTest {
  protected:
   void SetUp() override {
     testServer().setRoute(QStringLiteral("/flash/movie.swf"), swf::rectangleMovieReply(QSize(200, 200), kStage, kShapeRect, kShape));
@@ -60,30 +57,10 @@ class FlashPlayerTest : public ::testing::Test {
                                    .arg(kMovieAt.x())
                                    .arg(kMovieAt.y())));
     testServer().setRoute(QStringLiteral("/flash/plain.html"), html(QStringLiteral("<p>no movie here</p>")));
-    m_browser = new WebBrowser(gui_test::session().browserProfile());
-    m_browser->resize(640, 480);
-    m_browser->move(0, 0);
-    m_browser->show();
-  }
-  void TearDown() override {
-    delete m_browser;
-    gui_test::closeAllWindows();
+    BrowserWindowTest::SetUp();
   }
 
-  bool load(const QString& path) {
-    bool done = false;
-    QObject::connect(m_browser->page(), &QWebEnginePage::loadFinished, m_browser, [&](bool) { done = true; },
-                     Qt::SingleShotConnection);
-    m_browser->Navigate(QStringLiteral("http://user.qzone.qq.com") + path);
-    return gui_test::waitUntil([&] { return done; }, 20000);
-  }
-
-  // What the X server shows at a point of the page (CSS pixels, scale 1).
-  QColor shown(QPoint pagePoint) const {
-    const QPoint global = m_browser->view()->mapToGlobal(pagePoint);
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage();
-    return image.pixelColor(0, 0);
-  }
+  bool load(const QString& path) { return navigate(QStringLiteral("http://user.qzone.qq.com") + path); }
 
   // Waits for the movie's frame to be drawn at its place, then checks its colours.
   void expectMovieDrawn() {
@@ -95,7 +72,6 @@ class FlashPlayerTest : public ::testing::Test {
     EXPECT_TRUE(near(shown(QPoint(10, 10)), Qt::white)) << "the page around the movie";
   }
 
-  WebBrowser* m_browser = nullptr;
 };
 
 TEST_F(FlashPlayerTest, EmbeddedMoviePlays) {

@@ -21,6 +21,7 @@
 #include "platform/FlashNetworkBridge.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/WebBrowser.h"
+#include "support/BrowserWindowTest.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 
@@ -74,7 +75,7 @@ struct Check {
   const char* expected;    // its value as JSON
 };
 
-class FlashScriptingTest : public ::testing::Test {
+class FlashScriptingTest : public BrowserWindowTest {
  protected:
   static void SetUpTestSuite() {
     const QByteArray movie = scriptMovie();
@@ -82,27 +83,11 @@ class FlashScriptingTest : public ::testing::Test {
     testServer().setRoute(QStringLiteral("/flash/script.swf"), reply(movie, "application/x-shockwave-flash"));
   }
 
-  void SetUp() override {
-    m_browser = new WebBrowser(gui_test::session().browserProfile());
-    m_browser->resize(640, 480);
-    m_browser->move(0, 0);
-    m_browser->show();
-  }
-  void TearDown() override {
-    delete m_browser;
-    gui_test::closeAllWindows();
-  }
-
   // Opens a page of the given body on the page host and waits for `movies` movies to call in.
   bool open(const QString& name, const QString& body, int movies = 1, const QString& host = kPageHost) {
     const QString path = QStringLiteral("/flash/t/") + name + QStringLiteral(".html");
     testServer().setRoute(path, page(body));
-    bool done = false;
-    QObject::connect(m_browser->page(), &QWebEnginePage::loadFinished, m_browser, [&](bool) { done = true; },
-                     Qt::SingleShotConnection);
-    m_browser->Navigate(QStringLiteral("http://") + host + path);
-    if (!gui_test::waitUntil([&] { return done; }, 20000)) return false;
-    return waitForReady(movies);
+    return navigate(QStringLiteral("http://") + host + path) && waitForReady(movies);
   }
 
   bool waitForReady(int count) {
@@ -120,14 +105,6 @@ class FlashScriptingTest : public ::testing::Test {
       EXPECT_EQ(js(QString::fromUtf8(c.expression)).toString(), QString::fromUtf8(c.expected)) << row << ": " << c.expression;
   }
 
-  // What the screen shows at a point of the page (CSS pixels, scale 1).
-  QColor shown(QPoint pagePoint) const {
-    const QPoint global = m_browser->view()->mapToGlobal(pagePoint);
-    return QGuiApplication::primaryScreen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
-  }
-  static bool near(QColor a, QColor b) {
-    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
-  }
   // Waits until the movie's red square is (or is not) drawn around `centre`.
   bool squareAt(QPoint centre, bool drawn = true) {
     return gui_test::waitUntil([&] { return near(shown(centre), kShape) == drawn; }, 20000);
@@ -146,7 +123,6 @@ class FlashScriptingTest : public ::testing::Test {
     return result;
   }
 
-  WebBrowser* m_browser = nullptr;
 };
 
 // Every way a page of that era wrote its movie and found it again.
@@ -437,10 +413,7 @@ TEST_F(FlashScriptingTest, LoadsFromOtherHostsFollowThePolicyFiles) {
 
   // The cookie the policy host set is the browser's now: the page of that host sends it.
   QTest::qWait(300);
-  bool done = false;
-  QObject::connect(m_browser->page(), &QWebEnginePage::loadFinished, m_browser, [&](bool) { done = true; }, Qt::SingleShotConnection);
-  m_browser->Navigate(QStringLiteral("http://policy.assets.test/after.html"));
-  ASSERT_TRUE(gui_test::waitUntil([&] { return done; }, 20000));
+  ASSERT_TRUE(navigate(QStringLiteral("http://policy.assets.test/after.html")));
   ASSERT_EQ(seen("policy.assets.test", "/after.html").size(), 1);
   EXPECT_TRUE(seen("policy.assets.test", "/after.html")[0].cookie.contains(QStringLiteral("fresh=f1")))
       << seen("policy.assets.test", "/after.html")[0].cookie.toStdString();
