@@ -135,7 +135,10 @@ TEST(TrayOnStatusNotifierHost, AnotherWindowsMenuOutlivesTheDefaultWindow) {
     } else {
       first->close();
     }
-    ASSERT_TRUE(gui_test::waitUntil([&] { return !first; }, 10000)) << "the default window is still there";
+    ASSERT_TRUE(gui_test::waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // a closed window is deleted later
+      return !first;
+    }, 10000)) << "the default window is still there";
     ASSERT_TRUE(second);
     QCoreApplication::processEvents();
     // The host asks the menu when it opens it.
@@ -143,9 +146,13 @@ TEST(TrayOnStatusNotifierHost, AnotherWindowsMenuOutlivesTheDefaultWindow) {
     ASSERT_FALSE(exported->actions().isEmpty()) << "the host's menu went empty";
     Form1* now = gui_test::session().defaultWindow() ? gui_test::session().defaultWindow() : second.data();
     EXPECT_EQ(exported->actions(), now->popup(QStringLiteral("Mnu_Menu"))->actions());
-    // Its third item opens the settings dialog.
+    // Its item 设置 opens the settings dialog.
     gui_test::ShowRecorder shown;
-    exported->actions().value(2)->trigger();
+    const QList<QAction*> items = exported->actions();
+    const auto settings = std::find_if(items.begin(), items.end(),
+                                       [](QAction* a) { return a->text().startsWith(QStringLiteral("设置")); });
+    ASSERT_NE(settings, items.end());
+    (*settings)->trigger();
     EXPECT_TRUE(gui_test::waitUntil([&] { return shown.shown().contains(QStringLiteral("INIsz")); }, 10000))
         << shown.shown().join(QLatin1Char(' ')).toStdString();
     gui_test::closeAllWindows();

@@ -198,19 +198,21 @@ namespace {
 TEST_F(SettingsSaveTransactionTest, TwoSavesInterleavedKeyByKeyLoseNoSetting) {
   const QByteArray original = g("[tk_frist]\r\n运行版本=6.012\r\n[tk_main]\r\n黄手=0.5\r\n");
   drive.writeFile(paths::settingsFile(), original);
-  SettingsSaveTransaction first(file());
-  SettingsSaveTransaction second(file());
-  ASSERT_TRUE(first.write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("0.7")));
-  ASSERT_TRUE(second.write(QStringLiteral("tk_main"), QStringLiteral("回车"), QStringLiteral("0.2")));
-  ASSERT_TRUE(first.write(QStringLiteral("tk_admin"), QStringLiteral("zz01"), QStringLiteral("111")));
-  ASSERT_TRUE(second.write(QStringLiteral("tk_admin"), QStringLiteral("zz02"), QStringLiteral("222")));
-  ASSERT_TRUE(first.commit()) << first.error().toStdString();
-  EXPECT_EQ(drive.readFile(paths::settingsFile()),
-            g("[tk_frist]\r\n运行版本=6.012\r\n[tk_main]\r\n黄手=0.7\r\n[tk_admin]\r\nzz01=111\r\n"));
-  // The later save wins as a whole, made from the file it read: still every setting of it.
-  ASSERT_TRUE(second.commit()) << second.error().toStdString();
-  EXPECT_EQ(drive.readFile(paths::settingsFile()),
-            g("[tk_frist]\r\n运行版本=6.012\r\n[tk_main]\r\n黄手=0.5\r\n回车=0.2\r\n[tk_admin]\r\nzz02=222\r\n"));
+  {
+    SettingsSaveTransaction first(file());
+    SettingsSaveTransaction second(file());
+    ASSERT_TRUE(first.write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("0.7")));
+    ASSERT_TRUE(second.write(QStringLiteral("tk_main"), QStringLiteral("回车"), QStringLiteral("0.2")));
+    ASSERT_TRUE(first.write(QStringLiteral("tk_admin"), QStringLiteral("zz01"), QStringLiteral("111")));
+    ASSERT_TRUE(second.write(QStringLiteral("tk_admin"), QStringLiteral("zz02"), QStringLiteral("222")));
+    ASSERT_TRUE(first.commit()) << first.error().toStdString();
+    EXPECT_EQ(drive.readFile(paths::settingsFile()),
+              g("[tk_frist]\r\n运行版本=6.012\r\n[tk_main]\r\n黄手=0.7\r\n[tk_admin]\r\nzz01=111\r\n"));
+    // The later save wins as a whole, made from the file it read: still every setting of it.
+    ASSERT_TRUE(second.commit()) << second.error().toStdString();
+    EXPECT_EQ(drive.readFile(paths::settingsFile()),
+              g("[tk_frist]\r\n运行版本=6.012\r\n[tk_main]\r\n黄手=0.5\r\n回车=0.2\r\n[tk_admin]\r\nzz02=222\r\n"));
+  }
   EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(',').toStdString();
 }
 
