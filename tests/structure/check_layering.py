@@ -3,7 +3,10 @@
 
 A component is a file pair (Foo.h + Foo.cpp); component A depends on B when
 one of A's files includes one of B's. Any cycle in that graph is reported.
-System headers (POSIX, X11, iconv) may be included only under src/platform.
+System headers (POSIX, X11, iconv, Windows) may be included only under
+src/platform; the platform layer's own headers (src/platform/*.h) include
+none of POSIX, iconv or Windows (their sources per system do, in posix/ and
+win/), and <windows.h> stands only in src/platform/win.
 """
 import os
 import re
@@ -12,6 +15,9 @@ import sys
 SYSTEM_ONLY_IN_PLATFORM = re.compile(
     r'#\s*include\s*<(unistd\.h|fcntl\.h|iconv\.h|dlfcn\.h|poll\.h|signal\.h|csignal|sys/[^>]+|X11/[^>]+|xcb/[^>]+)>')
 INCLUDE = re.compile(r'#\s*include\s*"([^"]+)"')
+OS_HEADER = re.compile(
+    r'#\s*include\s*<(windows\.h|unistd\.h|fcntl\.h|iconv\.h|dirent\.h|sys/[^>]+)>')
+WINDOWS_HEADER = re.compile(r'#\s*include\s*<windows\.h>', re.IGNORECASE)
 
 
 def components(src):
@@ -31,6 +37,11 @@ def components(src):
             if not rel.startswith('platform' + os.sep):
                 for m in SYSTEM_ONLY_IN_PLATFORM.finditer(text):
                     problems.append(f'{rel}: <{m.group(1)}> belongs in src/platform')
+            if os.path.dirname(rel) == 'platform' and rel.endswith('.h'):
+                for m in OS_HEADER.finditer(text):
+                    problems.append(f'{rel}: <{m.group(1)}> in a header of the platform layer (put it in posix/ or win/)')
+            if WINDOWS_HEADER.search(text) and not rel.startswith(os.path.join('platform', 'win') + os.sep):
+                problems.append(f'{rel}: <windows.h> belongs in src/platform/win')
     return graph, problems
 
 
