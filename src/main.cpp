@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include "app/ProgramSession.h"
+#include "core/AppTitle.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/TerminationSignals.h"
 
@@ -9,7 +10,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   PlayerSchemeHandler::registerScheme();
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Morvane"));
+  // Also the caption of every message box.
+  QApplication::setApplicationName(appTitle());
   // The menu entry's name: Wayland desktops match the windows to it by this id.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.example.morvane.Morvane"));
   Q_INIT_RESOURCE(morvane);

@@ -12,7 +12,7 @@
 #include "app/ProgramSession.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
-#include "startup/MorvanePaths.h"
+#include "core/MorvanePaths.h"
 #include "tools/CountdownList.h"
 #include "tools/tksjs.h"
 

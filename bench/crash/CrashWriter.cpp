@@ -25,9 +25,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsStore.h"
-#include "startup/StartupFiles.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsStore.h"
+#include "core/StartupFiles.h"
 
 namespace {
 

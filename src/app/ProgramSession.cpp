@@ -9,7 +9,7 @@
 #include "platform/MessageBox.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
-#include "tools/ToolWindow.h"
+#include "widgets/ToolWindow.h"
 #include "tools/guanyu.h"
 #include "tools/kjj.h"
 #include "tools/tksjb.h"
@@ -121,6 +121,12 @@ INIsz* ProgramSession::showSettings() {
     return dialog;
   });
 }
+void ProgramSession::openSettingsAt(int page, int slotToTick) {
+  INIsz* dialog = showSettings();
+  if (page > 0) dialog->showPage(page);
+  if (slotToTick > 0) dialog->tickSlot(slotToTick);
+}
+
 tksjs* ProgramSession::showCountdownList() {
   return tool_window::showSingle(m_countdownList, [] { return new tksjs(); });
 }

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "app/Session.h"
+#include "core/Session.h"
 
 // The program's session: owns what the interface names. Its event filter is
 // the only one on the whole application; it hands each event to the main
@@ -30,6 +30,7 @@ class ProgramSession final : public QObject, public Session {
   Form1* openMainWindow() override;
   void mainWindowClosing(Form1* window) override;
   INIsz* showSettings() override;
+  void openSettingsAt(int page, int slotToTick = 0) override;
   tksjs* showCountdownList() override;
   tksjb* showFarmData() override;
   guanyu* showAbout() override;

@@ -23,19 +23,19 @@
 #include <QWindow>
 
 #include "aids/AlarmController.h"
-#include "app/Session.h"
+#include "core/Session.h"
 #include "aids/AutoKeyAid.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/PersonalPage.h"
-#include "mainwindow/ProportionalLayout.h"
+#include "widgets/ProportionalLayout.h"
 #include "mainwindow/TrayIcon.h"
 #include "navigation/AccountFill.h"
-#include "navigation/Hosts.h"
+#include "core/Hosts.h"
 #include "navigation/QqLauncher.h"
 #include "mainwindow/PageScreenshot.h"
-#include "mainwindow/ShellPreferences.h"
+#include "core/ShellPreferences.h"
 #include "mainwindow/ZoomSteps.h"
-#include "navigation/PageTable.h"
+#include "core/PageTable.h"
 #include "platform/AtomicFile.h"
 #include "platform/CjkFont.h"
 #include "platform/DesktopNotifier.h"
@@ -45,12 +45,11 @@
 #include "platform/Twips.h"
 #include "platform/WebBrowser.h"
 #include "platform/WinPath.h"
-#include "settings_dialog/INIsz.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsConversions.h"
-#include "startup/SettingsRecord.h"
-#include "startup/SettingsStore.h"
-#include "startup/StartupFiles.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsConversions.h"
+#include "core/SettingsRecord.h"
+#include "core/SettingsStore.h"
+#include "core/StartupFiles.h"
 
 // The sound and the icon live in the static core library: make sure they are linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
@@ -637,18 +636,14 @@ void Form1::dl01_Click() { fillAccount(1); }
 void Form1::dl02_Click() { fillAccount(2); }
 void Form1::dl03_Click() { fillAccount(3); }
 
-void Form1::openAccountSettings(int slotToTick) {
-  INIsz* dialog = m_session.showSettings();
-  dialog->showPage(3);
-  if (slotToTick > 0) dialog->tickSlot(slotToTick);
-}
+void Form1::openAccountSettings(int slotToTick) { m_session.openSettingsAt(3, slotToTick); }
 
 void Form1::dlzh_Click() { openAccountSettings(0); }
 void Form1::dlzhsz_Click() { openAccountSettings(0); }
-void Form1::qidong_Click() { m_session.showSettings()->showPage(1); }
-void Form1::gongju_Click() { m_session.showSettings()->showPage(2); }
-void Form1::VIPshezhi_Click() { m_session.showSettings()->showPage(4); }
-void Form1::ashezhi_Click() { m_session.showSettings(); }
+void Form1::qidong_Click() { m_session.openSettingsAt(1); }
+void Form1::gongju_Click() { m_session.openSettingsAt(2); }
+void Form1::VIPshezhi_Click() { m_session.openSettingsAt(4); }
+void Form1::ashezhi_Click() { m_session.openSettingsAt(0); }
 
 void Form1::dly_Click() {
   if (Text2->text().isEmpty()) {

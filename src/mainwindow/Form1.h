@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "mainwindow/ProportionalLayout.h"
+#include "widgets/ProportionalLayout.h"
 
 class QAction;
 class QKeyEvent;

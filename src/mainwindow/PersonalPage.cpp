@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "navigation/Hosts.h"
+#include "core/Hosts.h"
 
 QString PersonalPage::prefix() { return QStringLiteral("http://") + hosts::personalPage() + QStringLiteral("/"); }
 

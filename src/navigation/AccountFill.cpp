@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "startup/SettingsConversions.h"
+#include "core/SettingsConversions.h"
 
 namespace {
 // A JavaScript string literal that holds `text` exactly, whatever it contains.

@@ -1,9 +1,9 @@
 #include "platform/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QSet>
 
-#include "startup/AppTitle.h"
 
 namespace msgbox {
 namespace {
@@ -19,7 +19,7 @@ void show(const QString& text, QWidget* parent) {
     return;
   }
   // OK only, the program's title, no icon: the plain box the windows always showed.
-  QMessageBox box(QMessageBox::NoIcon, appTitle(), text, QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
   box.exec();
 }
 

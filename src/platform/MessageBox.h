@@ -5,7 +5,8 @@
 
 class QWidget;
 
-// Modal OK-only message boxes with the program's title as caption. Tests
+// Modal OK-only message boxes with the program's title as caption (the
+// application name, which the program sets to its title at start). Tests
 // install a sink to see the texts without a modal loop.
 namespace msgbox {
 

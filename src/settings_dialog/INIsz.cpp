@@ -14,14 +14,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "platform/MessageBox.h"
 #include "settings_dialog/PeriodKeyFilter.h"
 #include "settings_dialog/SettingsSavePlan.h"
 #include "settings_dialog/SettingsSaveTransaction.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsRecord.h"
-#include "startup/SettingsStore.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsRecord.h"
+#include "core/SettingsStore.h"
 
 using tool_window::twips;
 using tool_window::twipsRect;

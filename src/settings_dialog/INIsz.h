@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <array>
 
-#include "tools/ToolWindow.h"
+#include "widgets/ToolWindow.h"
 
 class QAction;
 class QCheckBox;

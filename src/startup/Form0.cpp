@@ -1,14 +1,14 @@
 #include "startup/Form0.h"
 
-#include "app/Session.h"
-#include "mainwindow/ShellPreferences.h"
+#include "core/Session.h"
+#include "core/ShellPreferences.h"
 #include "platform/WebBrowser.h"
 #include "platform/BrowserProfile.h"
 #include "platform/MessageBox.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsRecord.h"
-#include "startup/SettingsStore.h"
-#include "startup/StartupFiles.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsRecord.h"
+#include "core/SettingsStore.h"
+#include "core/StartupFiles.h"
 
 Form0::Form0(Session& session) : m_session(session) {
   setWindowTitle(QStringLiteral("Morvane启动中..."));

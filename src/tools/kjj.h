@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "tools/ToolWindow.h"
+#include "widgets/ToolWindow.h"
 
 class QGroupBox;
 class QLabel;

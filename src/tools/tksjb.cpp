@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "navigation/Hosts.h"
+#include "core/Hosts.h"
 #include "platform/WebBrowser.h"
 
 using tool_window::twips;

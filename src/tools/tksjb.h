@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "tools/ToolWindow.h"
+#include "widgets/ToolWindow.h"
 
 class QAction;
 class QMenu;

@@ -7,8 +7,8 @@
 
 #include "platform/ProcessStarter.h"
 #include "platform/WinPath.h"
-#include "startup/AppTitle.h"
-#include "startup/MorvanePaths.h"
+#include "core/AppTitle.h"
+#include "core/MorvanePaths.h"
 #include "tools/CountdownList.h"
 
 using tool_window::twips;

@@ -9,7 +9,7 @@
 #include <QWebEngineView>
 
 #include "aids/AutoKeyAid.h"
-#include "app/Session.h"
+#include "core/Session.h"
 #include "platform/KeyRouter.h"
 #include "platform/KeySender.h"
 #include "platform/WebBrowser.h"

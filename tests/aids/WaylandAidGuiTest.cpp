@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QWebEngineView>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "aids/AutoKeyAid.h"
 #include "mainwindow/Form1.h"
 #include "platform/WebBrowser.h"

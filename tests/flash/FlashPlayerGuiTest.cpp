@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QWebEngineView>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "platform/BrowserProfile.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/WebBrowser.h"

@@ -16,7 +16,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "platform/BrowserProfile.h"
 #include "platform/FlashNetworkBridge.h"
 #include "platform/PlayerSchemeHandler.h"

@@ -13,8 +13,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/WinPath.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsStore.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsStore.h"
 #include "support/TempDriveC.h"
 
 #include "support/QtPrinting.h"

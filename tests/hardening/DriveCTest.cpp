@@ -14,16 +14,16 @@
 #include <QTest>
 #include <cerrno>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "HardeningSupport.h"
 #include "mainwindow/Form1.h"
 #include "platform/WebBrowser.h"
 #include "platform/Gbk.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsStore.h"
-#include "startup/StartupFiles.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsStore.h"
+#include "core/StartupFiles.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
 

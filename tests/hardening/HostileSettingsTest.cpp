@@ -11,14 +11,14 @@
 #include <QRandomGenerator>
 #include <sys/stat.h>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "HardeningSupport.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsStore.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsStore.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
 

@@ -7,12 +7,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "mainwindow/Form1.h"
 #include "navigation/AccountFill.h"
 #include "platform/WebBrowser.h"
 #include "settings_dialog/INIsz.h"
-#include "startup/SettingsRecord.h"
+#include "core/SettingsRecord.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"

@@ -18,14 +18,14 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/PageScreenshot.h"
-#include "mainwindow/ShellPreferences.h"
+#include "core/ShellPreferences.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/WebBrowser.h"
 #include "startup/Form0.h"
-#include "startup/MorvanePaths.h"
+#include "core/MorvanePaths.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"

@@ -14,12 +14,12 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/WebBrowser.h"
 #include "startup/Form0.h"
-#include "startup/MorvanePaths.h"
+#include "core/MorvanePaths.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "mainwindow/Form1.h"
 #include "settings_dialog/INIsz.h"
 #include "support/GuiHelpers.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "platform/MessageBox.h"
-#include "startup/AppTitle.h"
+#include "core/AppTitle.h"
 
 namespace {
 

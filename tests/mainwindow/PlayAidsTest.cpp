@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QWebEngineView>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "aids/AutoKeyAid.h"
 #include "platform/KeyRouter.h"
 #include "platform/SoundPlayer.h"
@@ -19,8 +19,8 @@
 #include "support/SwfBuilder.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsStore.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsStore.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
 

@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
 #include "support/GuiHelpers.h"

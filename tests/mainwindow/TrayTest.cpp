@@ -7,7 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/WebBrowser.h"

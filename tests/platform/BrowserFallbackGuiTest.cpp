@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "platform/BrowserProfile.h"
 #include "platform/WebBrowser.h"
 #include "startup/Form0.h"

@@ -12,14 +12,14 @@
 #include <QTest>
 #include <sys/stat.h>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsRecord.h"
-#include "startup/SettingsStore.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsRecord.h"
+#include "core/SettingsStore.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
 #include "tools/guanyu.h"

@@ -9,8 +9,8 @@
 #include "platform/Gbk.h"
 #include "settings_dialog/SettingsSavePlan.h"
 #include "settings_dialog/SettingsSaveTransaction.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsStore.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsStore.h"
 #include "support/TempDriveC.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
 #include "startup/Form0.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsStore.h"
-#include "startup/StartupFiles.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsStore.h"
+#include "core/StartupFiles.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
 

@@ -6,7 +6,9 @@ one of A's files includes one of B's. Any cycle in that graph is reported.
 System headers (POSIX, X11, iconv, Windows) may be included only under
 src/platform; the platform layer's own headers (src/platform/*.h) include
 none of POSIX, iconv or Windows (their sources per system do, in posix/ and
-win/), and <windows.h> stands only in src/platform/win.
+win/), and <windows.h> stands only in src/platform/win. Folder to folder,
+an include must follow the table of allowed edges (allowed_edges.txt beside
+this script, or the file given second).
 """
 import os
 import re
@@ -45,6 +47,38 @@ def components(src):
     return graph, problems
 
 
+def read_table(path):
+    allowed = {}
+    for line in open(path, encoding='utf-8'):
+        line = line.split('#', 1)[0].strip()
+        if not line:
+            continue
+        folder, _, rest = line.partition(':')
+        allowed[folder.strip()] = set(rest.split())
+    return allowed
+
+
+def folder_problems(src, allowed):
+    problems = []
+    for folder, _, files in os.walk(src):
+        for name in files:
+            if not name.endswith(('.h', '.cpp')):
+                continue
+            rel = os.path.relpath(os.path.join(folder, name), src)
+            if os.sep not in rel:
+                continue  # main.cpp: the program itself may use every folder
+            own = rel.split(os.sep)[0]
+            if own not in allowed:
+                problems.append(f'{rel}: folder {own} is not in the table of allowed edges')
+                continue
+            text = open(os.path.join(folder, name), encoding='utf-8', errors='replace').read()
+            for m in INCLUDE.finditer(text):
+                target = m.group(1).split('/')[0] if '/' in m.group(1) else None
+                if target and target != own and target in allowed and target not in allowed[own]:
+                    problems.append(f'{rel}: includes {m.group(1)}, but {own} may not use {target}')
+    return problems
+
+
 def cycles(graph):
     """Strongly connected components with more than one member (Tarjan)."""
     index, low, stack, on_stack, found = {}, {}, [], set(), []
@@ -81,7 +115,9 @@ def cycles(graph):
 
 def main():
     src = sys.argv[1]
+    table = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(os.path.abspath(__file__)), 'allowed_edges.txt')
     graph, problems = components(src)
+    problems += folder_problems(src, read_table(table))
     for group in cycles(graph):
         problems.append('include circle: ' + ' <-> '.join(group))
     for p in problems:

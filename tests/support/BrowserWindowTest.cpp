@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QWebEngineView>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "platform/WebBrowser.h"
 #include "support/GuiHelpers.h"
 

@@ -17,7 +17,7 @@
 #include <QWebEngineScript>
 #include <QWidget>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "platform/MessageBox.h"
 #include "platform/WebBrowser.h"
 #include "startup/Form0.h"

@@ -23,11 +23,11 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include "app/Session.h"
+#include "core/Session.h"
 #include "platform/Gbk.h"
 #include "platform/WebBrowser.h"
-#include "startup/AppTitle.h"
-#include "startup/MorvanePaths.h"
+#include "core/AppTitle.h"
+#include "core/MorvanePaths.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"

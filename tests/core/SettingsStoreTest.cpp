@@ -4,9 +4,9 @@
 #include <QFileInfo>
 
 #include "platform/Gbk.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsRecord.h"
-#include "startup/SettingsStore.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsRecord.h"
+#include "core/SettingsStore.h"
 #include "support/TempDriveC.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "mainwindow/ProportionalLayout.h"
+#include "widgets/ProportionalLayout.h"
 
-#include "startup/SettingsConversions.h"
+#include "core/SettingsConversions.h"
 
 #include <cmath>
 

@@ -47,6 +47,9 @@ class Session {
 
   // The one instance of each: made and loaded when missing, else brought forward.
   virtual INIsz* showSettings() = 0;
+  // The settings dialog at a page (1 start-up, 2 tools, 3 accounts, 4 VIP;
+  // 0 as it stands), with an account slot (1 to 3) ticked when given.
+  virtual void openSettingsAt(int page, int slotToTick = 0) = 0;
   virtual tksjs* showCountdownList() = 0;
   virtual tksjb* showFarmData() = 0;
   virtual guanyu* showAbout() = 0;

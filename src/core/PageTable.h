@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "navigation/Hosts.h"
+#include "core/Hosts.h"
 
 // The fixed addresses the page commands open.
 namespace pages {

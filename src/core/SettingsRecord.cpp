@@ -1,4 +1,4 @@
-#include "startup/SettingsRecord.h"
+#include "core/SettingsRecord.h"
 
 SettingsRecord& SettingsRecord::global() {
   static SettingsRecord record;

@@ -1,4 +1,4 @@
-#include "startup/StartupFiles.h"
+#include "core/StartupFiles.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Gbk.h"
 #include "platform/WinPath.h"
-#include "startup/MorvanePaths.h"
+#include "core/MorvanePaths.h"
 
 namespace {
 QString describe(const QString& windowsPath, const QString& localPath, const std::string& reason) {

@@ -1,4 +1,4 @@
-#include "startup/SettingsConversions.h"
+#include "core/SettingsConversions.h"
 
 #include <QRegularExpression>
 #include <cfenv>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mainwindow/ProportionalLayout.h"
+#include "widgets/ProportionalLayout.h"
 
 using G = ProportionalLayout::Geometry;
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
-#include "mainwindow/ShellPreferences.h"
+#include "core/ShellPreferences.h"
 #include "platform/MessageBox.h"
 #include "support/QtPrinting.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/ShellPreferences.h"
+#include "core/ShellPreferences.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "startup/SettingsConversions.h"
+#include "core/SettingsConversions.h"
 
 using namespace conversions;
 

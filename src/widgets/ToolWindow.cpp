@@ -1,4 +1,4 @@
-#include "tools/ToolWindow.h"
+#include "widgets/ToolWindow.h"
 
 #include <QLabel>
 #include <QMenuBar>

@@ -1,4 +1,4 @@
-#include "startup/SettingsStore.h"
+#include "core/SettingsStore.h"
 
 #include <QFileInfo>
 
@@ -8,9 +8,9 @@
 #include "platform/Profile.h"
 #include "platform/ProfileText.h"
 #include "platform/WinPath.h"
-#include "startup/MorvanePaths.h"
-#include "startup/SettingsConversions.h"
-#include "startup/SettingsRecord.h"
+#include "core/MorvanePaths.h"
+#include "core/SettingsConversions.h"
+#include "core/SettingsRecord.h"
 
 namespace {
 
