@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up cost of morvane against a bare Qt WebEngine window.
 
-Usage: bench/startup/run_startup_bench.py <build-dir> [runs=5] [cases=cold,warm,flash]
+Usage: bench/startup/run_startup_bench.py <build-dir> [rounds=15] [cases=cold,warm,flash]
 
 Both programs open http://qzone.qq.com/, which Chromium's host rules map to a
 local server. The page reports its load event with a second request, so the
@@ -12,9 +12,17 @@ Flash movie, timed to the movie's first frame drawn (the bare window loads
 the same player files from the local server with a script tag; morvane
 injects its own). Peak RSS is the main process's VmHWM; the whole process
 tree's RSS at load time (renderer and helpers included) is printed beside it.
+
+It runs in rounds: each round starts both programs, in alternating order
+(bare first in even rounds, morvane first in odd ones), so both see the same
+machine. The verdict is the median of the per-round ratios morvane/bare, with
+its interquartile range and a bootstrap 95 % interval of that median, for the
+wall time to the first page and for the CPU time (user + system of the whole
+process tree) spent until then, which noise moves far less.
 """
 import http.server
 import os
+import random
 import shutil
 import signal
 import statistics
@@ -124,6 +132,20 @@ def descendants(pid):
     return seen
 
 
+def cpu_ms(pids):
+    """User + system time of the processes so far (and of their waited children)."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    total = 0
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += sum(int(x) for x in fields[11:15])  # utime stime cutime cstime
+        except (OSError, IndexError, ValueError):
+            pass
+    return total * 1000 / ticks
+
+
 def one_run(cmd, server, display, port, home=None, keep=False):
     fresh = home is None
     home = home or tempfile.mkdtemp(prefix="startup-home.")
@@ -140,6 +162,7 @@ def one_run(cmd, server, display, port, home=None, keep=False):
                             start_new_session=True)
     ok = server.event.wait(60)
     loaded = (server.loaded_at - start) * 1000 if ok else float("nan")
+    cpu = cpu_ms(descendants(proc.pid))
     time.sleep(0.3)
     hwm = status_kb(proc.pid, "VmHWM")
     tree = sum(status_kb(p, "VmRSS") for p in descendants(proc.pid))
@@ -156,12 +179,12 @@ def one_run(cmd, server, display, port, home=None, keep=False):
         pass
     if fresh and not keep:
         shutil.rmtree(home, ignore_errors=True)
-    return loaded, hwm / 1024, tree / 1024, home
+    return loaded, hwm / 1024, tree / 1024, home, cpu
 
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
     cases = (sys.argv[3] if len(sys.argv) > 3 else "cold,warm,flash").split(",")
     server = Server(("127.0.0.1", 0), Handler)
     port = server.server_address[1]
@@ -175,13 +198,16 @@ def main():
     ours = os.path.join(build, "morvane")
     results = {}
     try:
-        for _ in range(runs):  # interleaved, so both see the same machine load
-            for name, cmd in (("bare", [bare]), ("morvane", [ours])) if "cold" in cases or "warm" in cases else ():
+        for i in range(rounds):
+            programs = [("bare", [bare]), ("morvane", [ours])]
+            order = programs if i % 2 == 0 else programs[::-1]
+            for name, cmd in order if "cold" in cases or "warm" in cases else ():
                 cold = one_run(cmd, server, ":91", port, keep=True)
                 results.setdefault(("cold", name), []).append(cold)
                 results.setdefault(("warm", name), []).append(one_run(cmd, server, ":91", port, home=cold[3]))
                 shutil.rmtree(cold[3], ignore_errors=True)
-            for name, cmd in (("bare", [bare, "http://qzone.qq.com/flash-bare"]), ("morvane", [ours])) if "flash" in cases else ():
+            flash = [("bare", [bare, "http://qzone.qq.com/flash-bare"]), ("morvane", [ours])]
+            for name, cmd in (flash if i % 2 == 0 else flash[::-1]) if "flash" in cases else ():
                 home = tempfile.mkdtemp(prefix="startup-home.")
                 if name == "morvane":  # its home page is fixed: the bench serves the Flash page there
                     server.flash_home = True
@@ -190,21 +216,28 @@ def main():
                 shutil.rmtree(home, ignore_errors=True)
     finally:
         xvfb.terminate()
-    print(f"{'case':<8}{'program':<10}{'load ms (median)':>18}{'peak RSS MB':>14}{'tree RSS MB':>14}   runs (ms)")
+    print(f"{'case':<8}{'program':<10}{'load ms':>9}{'CPU ms':>9}{'peak RSS MB':>13}{'tree RSS MB':>13}   loads of the rounds (ms)")
     med = {}
     for (case, name), rows in results.items():
-        loads = [r[0] for r in rows]
-        med[(case, name)] = (statistics.median(loads), statistics.median(r[1] for r in rows),
-                             statistics.median(r[2] for r in rows))
+        med[(case, name)] = [statistics.median(r[k] for r in rows) for k in (0, 4, 1, 2)]
         m = med[(case, name)]
-        print(f"{case:<8}{name:<10}{m[0]:>18.0f}{m[1]:>14.1f}{m[2]:>14.1f}   " + " ".join(f"{x:.0f}" for x in loads))
+        print(f"{case:<8}{name:<10}{m[0]:>9.0f}{m[1]:>9.0f}{m[2]:>13.1f}{m[3]:>13.1f}   " +
+              " ".join(f"{r[0]:.0f}" for r in rows))
     print()
+    rng = random.Random(1)
     for case in ("cold", "warm", "flash"):
         if (case, "bare") not in med:
             continue
+        for label, k in (("time", 0), ("CPU", 4)):
+            ratios = sorted(o[k] / b[k] for b, o in zip(results[(case, "bare")], results[(case, "morvane")]) if b[k] > 0)
+            if not ratios:
+                continue
+            q1, q3 = (ratios[len(ratios) // 4], ratios[(3 * len(ratios)) // 4])
+            boot = sorted(statistics.median(rng.choices(ratios, k=len(ratios))) for _ in range(2000))
+            print(f"{case}: {label} ratio morvane/bare median {statistics.median(ratios):.2f} "
+                  f"(IQR {q1:.2f}-{q3:.2f}, 95% interval {boot[50]:.2f}-{boot[1949]:.2f}, {len(ratios)} rounds)")
         b, o = med[(case, "bare")], med[(case, "morvane")]
-        print(f"{case}: time ratio morvane/bare {o[0] / b[0]:.2f} (target <= 1.10), "
-              f"peak RSS {o[1] - b[1]:+.1f} MB (target <= +20 MB)")
+        print(f"{case}: peak RSS {o[2] - b[2]:+.1f} MB")
 
 
 if __name__ == "__main__":
