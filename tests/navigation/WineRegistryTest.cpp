@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/WineRegistry.h"
 
@@ -49,56 +51,45 @@ TEST(WineRegistry, ReadsEachValueForm) {
       "\"Qword\"=hex(b):01,00,00,00,00,00,00,00\n"
       "\"After\"=\"still read\"\n");
 
-  auto def = findValue(text, "Software\\Test", "");
-  ASSERT_TRUE(def);
-  EXPECT_EQ(def->type, ValueType::String);
-  EXPECT_EQ(def->utf8, "default text");
-
-  auto dw = findValue(text, "Software\\Test", "Dw");
-  ASSERT_TRUE(dw);
-  EXPECT_EQ(dw->type, ValueType::Dword);
-  EXPECT_EQ(dw->dword, 42u);
-
-  auto exp = findValue(text, "Software\\Test", "Exp");
-  ASSERT_TRUE(exp);
-  EXPECT_EQ(exp->type, ValueType::ExpandString);
-  EXPECT_EQ(exp->regType, 2u);
-  EXPECT_EQ(exp->utf8, "%SystemRoot%\\x");
-
-  auto multi = findValue(text, "Software\\Test", "Multi");
-  ASSERT_TRUE(multi);
-  EXPECT_EQ(multi->type, ValueType::MultiString);
-  EXPECT_EQ(multi->utf8, std::string("a\0b\0", 4));
-
-  auto bin = findValue(text, "Software\\Test", "Bin");
-  ASSERT_TRUE(bin);
-  EXPECT_EQ(bin->type, ValueType::Binary);
-  EXPECT_EQ(bin->bytes, (std::vector<std::uint8_t>{0x01, 0x02, 0xff, 0x0a, 0x0b}));
-
-  auto hexSz = findValue(text, "Software\\Test", "HexSz");
-  ASSERT_TRUE(hexSz);
-  EXPECT_EQ(hexSz->type, ValueType::String);
-  EXPECT_EQ(hexSz->utf8, "AB");
-
-  auto hexMulti = findValue(text, "Software\\Test", "HexMulti");
-  ASSERT_TRUE(hexMulti);
-  EXPECT_EQ(hexMulti->type, ValueType::MultiString);
-  EXPECT_EQ(hexMulti->utf8, std::string("a\0b\0", 4));
-
-  auto hexDw = findValue(text, "Software\\Test", "HexDw");
-  ASSERT_TRUE(hexDw);
-  EXPECT_EQ(hexDw->type, ValueType::Dword);
-  EXPECT_EQ(hexDw->dword, 0x12au);
-
-  auto qword = findValue(text, "Software\\Test", "Qword");
-  ASSERT_TRUE(qword);
-  EXPECT_EQ(qword->type, ValueType::Other);
-  EXPECT_EQ(qword->regType, 0xbu);
-
-  // The continuation lines of "Bin" must not end the key.
-  auto after = findValue(text, "Software\\Test", "After");
-  ASSERT_TRUE(after);
-  EXPECT_EQ(after->utf8, "still read");
+  const struct {
+    const char* name;
+    ValueType type;
+    std::optional<std::uint32_t> regType;
+    std::optional<std::string> utf8;
+    std::optional<std::uint32_t> dword;
+    std::optional<std::vector<std::uint8_t>> bytes;
+  } cases[] = {
+      {"", ValueType::String, {}, "default text", {}, {}},
+      {"Dw", ValueType::Dword, {}, {}, 42u, {}},
+      {"Exp", ValueType::ExpandString, 2u, "%SystemRoot%\\x", {}, {}},
+      {"Multi", ValueType::MultiString, {}, std::string("a\0b\0", 4), {}, {}},
+      {"Bin", ValueType::Binary, {}, {}, {}, std::vector<std::uint8_t>{0x01, 0x02, 0xff, 0x0a, 0x0b}},
+      {"HexSz", ValueType::String, {}, "AB", {}, {}},
+      {"HexMulti", ValueType::MultiString, {}, std::string("a\0b\0", 4), {}, {}},
+      {"HexDw", ValueType::Dword, {}, {}, 0x12au, {}},
+      {"Qword", ValueType::Other, 0xbu, {}, {}, {}},
+      // The continuation lines of "Bin" must not end the key.
+      {"After", ValueType::String, {}, "still read", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto v = findValue(text, "Software\\Test", c.name);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->type, c.type);
+    // Each case checks what its form decides.
+    if (c.regType) {
+      EXPECT_EQ(v->regType, *c.regType);
+    }
+    if (c.utf8) {
+      EXPECT_EQ(v->utf8, *c.utf8);
+    }
+    if (c.dword) {
+      EXPECT_EQ(v->dword, *c.dword);
+    }
+    if (c.bytes) {
+      EXPECT_EQ(v->bytes, *c.bytes);
+    }
+  }
 }
 
 TEST(WineRegistry, DecodesEscapes) {
