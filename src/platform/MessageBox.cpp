@@ -4,12 +4,15 @@
 #include <QMessageBox>
 #include <QSet>
 
-
 namespace msgbox {
 namespace {
 Sink& sink() {
   static Sink s;
   return s;
+}
+QSet<QString>& toldTopics() {
+  static QSet<QString> told;
+  return told;
 }
 }  // namespace
 
@@ -24,11 +27,12 @@ void show(const QString& text, QWidget* parent) {
 }
 
 void showOnce(const QString& topic, const QString& text, QWidget* parent) {
-  static QSet<QString> told;
-  if (told.contains(topic)) return;
-  told.insert(topic);
+  if (toldTopics().contains(topic)) return;
+  toldTopics().insert(topic);
   show(text, parent);
 }
+
+void forgetToldTopics() { toldTopics().clear(); }
 
 Sink setSink(Sink s) {
   Sink previous = sink();

@@ -17,6 +17,10 @@ void show(const QString& text, QWidget* parent = nullptr);
 // missing folder) and would otherwise be told again and again.
 void showOnce(const QString& topic, const QString& text, QWidget* parent = nullptr);
 
+// Forgets what showOnce told, as a new process would start: for tests, each
+// of which stands for a run of its own.
+void forgetToldTopics();
+
 using Sink = std::function<void(const QString& text)>;
 // Installs a sink (an empty one restores the real boxes); returns the previous one.
 Sink setSink(Sink sink);

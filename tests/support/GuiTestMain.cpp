@@ -6,13 +6,24 @@
 #include <unistd.h>
 
 #include "app/ProgramSession.h"
+#include "platform/MessageBox.h"
 #include "platform/PlayerSchemeHandler.h"
+#include "platform/WebBrowser.h"
 #include "support/GuiHelpers.h"
 
 #include "support/RecordingHttpServer.h"
 
 namespace {
 RecordingHttpServer* g_server = nullptr;
+
+// Each case starts from the process-wide state of a fresh run: nothing told
+// yet, the pages' sound on. So a case passes alone, again, or in any order.
+class FreshRunState : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    msgbox::forgetToldTopics();
+    WebBrowser::setAllAudioMuted(false);
+  }
+};
 }
 
 RecordingHttpServer& testServer() { return *g_server; }
@@ -44,6 +55,7 @@ int main(int argc, char** argv) {
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRunState);
   int status = 0;
   {
     ProgramSession session;
