@@ -38,6 +38,10 @@ bool read(const std::filesystem::path& file, std::string& bytes, std::string* er
 // running writer works on is never taken for a leftover.
 bool processRuns(std::int64_t pid);
 
+// The writer's process number in a working file's name "<prefix><pid>-...",
+// or 0 when `name` is not one.
+std::int64_t writerOf(std::string_view name, std::string_view prefix);
+
 // The path as UTF-8 text for messages (POSIX: its bytes as they are).
 std::string displayName(const std::filesystem::path& file);
 

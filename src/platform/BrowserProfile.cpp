@@ -21,10 +21,11 @@ namespace {
 
 // Creates `folder` and its parents, owner-only; empty on success, else the OS's reason.
 QString makeOwnerOnlyFolder(const QString& folder) {
+  const std::filesystem::path path = path_text::toPath(folder);
   std::error_code error;
-  std::filesystem::create_directories(path_text::toPath(folder), error);
+  std::filesystem::create_directories(path, error);
   if (error) return QString::fromLocal8Bit(error.message().c_str());
-  std::filesystem::permissions(path_text::toPath(folder), std::filesystem::perms::owner_all,
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace, error);
   if (error) return QString::fromLocal8Bit(error.message().c_str());
   return {};

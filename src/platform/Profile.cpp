@@ -51,19 +51,19 @@ ProfileText toText(FileBytes f) {
 // so a file read sooner is read again at every call until it has settled.
 std::shared_ptr<const ProfileText> loadTextCached(const std::filesystem::path& file) {
   struct Cached {
-    std::string path;
+    std::filesystem::path path;
     FileStamp stamp;
     std::shared_ptr<const ProfileText> text;
   };
   thread_local Cached cache;
   const FileStamp::Time readStart = FileStamp::now();
   const std::optional<FileStamp> stamp = FileStamp::of(file);
-  if (stamp && cache.text && cache.path == atomic_file::displayName(file) && cache.stamp == *stamp) return cache.text;
+  if (stamp && cache.text && cache.path == file && cache.stamp == *stamp) return cache.text;
   FileBytes f = loadFile(file);
   const bool keep = stamp && f.status == OpenStatus::Ok && stamp->settledAt(readStart);
   auto text = std::make_shared<const ProfileText>(toText(std::move(f)));
   if (keep)
-    cache = Cached{atomic_file::displayName(file), *stamp, text};
+    cache = Cached{file, *stamp, text};
   else
     cache = Cached{};
   return text;

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
@@ -53,10 +52,12 @@ bool SettingsSaveTransaction::begin() {
   // away. A copy of a process that still runs (another copy of the program
   // saving at the same moment) is its to finish.
   const QString prefix = QStringLiteral(".") + info.fileName() + QStringLiteral(".save-");
-  static const QRegularExpression withPid(QStringLiteral("^(\\d+)-"));
+  const QByteArray prefixBytes = prefix.toUtf8();
   for (const QString& name : QDir(info.absolutePath()).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
-    const QRegularExpressionMatch pid = withPid.match(name.mid(prefix.size()));
-    if (pid.hasMatch() && atomic_file::processRuns(pid.captured(1).toLongLong())) continue;
+    const QByteArray nameBytes = name.toUtf8();
+    const std::int64_t pid = atomic_file::writerOf(std::string_view(nameBytes.constData(), static_cast<std::size_t>(nameBytes.size())),
+                                                   std::string_view(prefixBytes.constData(), static_cast<std::size_t>(prefixBytes.size())));
+    if (pid > 0 && atomic_file::processRuns(pid)) continue;
     QFile::remove(info.absolutePath() + QLatin1Char('/') + name);
   }
   QTemporaryFile copy(info.absolutePath() + QLatin1Char('/') + prefix + QString::number(QCoreApplication::applicationPid()) +

@@ -79,15 +79,9 @@ void removeDeadTemporaries(const std::string& folder, const std::string& name) {
   start += name;
   start += '.';
   while (const dirent* entry = ::readdir(dir)) {
-    const std::string entryName = entry->d_name;
-    if (entryName.compare(0, start.size(), start) != 0) continue;
-    size_t pos = start.size();
-    long pid = 0;
-    while (pos < entryName.size() && entryName[pos] >= '0' && entryName[pos] <= '9' && pid < 1'000'000'000)
-      pid = pid * 10 + (entryName[pos++] - '0');
-    if (pos == start.size() || pos >= entryName.size() || entryName[pos] != '-') continue;
+    const std::int64_t pid = writerOf(entry->d_name, start);
     if (pid <= 0 || pid == ::getpid() || processRuns(pid)) continue;
-    ::unlinkat(::dirfd(dir), entryName.c_str(), 0);
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);
 }

@@ -44,18 +44,14 @@ bool fail(std::string* error, const std::filesystem::path& file, int err) {
 // ".<name>.<pid>-..." files whose process is gone.
 void removeDeadTemporaries(const std::filesystem::path& file) {
   const std::wstring start = L"." + file.filename().wstring() + L".";
+  const std::string prefix = displayName(start);
   WIN32_FIND_DATAW found {};
   HANDLE search = ::FindFirstFileW((file.parent_path() / (start + L"*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    const std::wstring name = found.cFileName;
-    std::size_t pos = start.size();
-    unsigned long pid = 0;
-    while (pos < name.size() && name[pos] >= L'0' && name[pos] <= L'9' && pid < 1'000'000'000)
-      pid = pid * 10 + (name[pos++] - L'0');
-    if (pos == start.size() || pos >= name.size() || name[pos] != L'-') continue;
-    if (pid == 0 || pid == ::GetCurrentProcessId() || processRuns(pid)) continue;
-    ::DeleteFileW((file.parent_path() / name).c_str());
+    const std::int64_t pid = writerOf(displayName(found.cFileName), prefix);
+    if (pid <= 0 || pid == ::GetCurrentProcessId() || processRuns(pid)) continue;
+    ::DeleteFileW((file.parent_path() / found.cFileName).c_str());
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
 }
