@@ -129,8 +129,7 @@
     var load = function (m) {
       m.url = movieUrl(m.source);
       if (!m.url) return;
-      m.options = optionsOf(m.source, m.url);
-      m.player.ruffle().load(m.options).catch(function () {});
+      m.player.ruffle().load(optionsOf(m.source, m.url)).catch(function () {});
     };
     // Beside the page's element; the page may put its own nodes between them.
     var place = function (m) { m.anchor.after(m.player); };
@@ -153,12 +152,13 @@
       var source = sourceOf(anchor);
       if (!source || byHandle.has(anchor)) return;
       var m = {anchor: anchor, source: source, player: null, stale: false};
-      m.handles = [anchor].concat(Array.prototype.slice.call(anchor.querySelectorAll(selector)));
-      for (var i = 0; i < m.handles.length; i++) {
-        byHandle.set(m.handles[i], m);
-        becomeHandle(m.handles[i]);
+      var handles = [anchor].concat(Array.prototype.slice.call(anchor.querySelectorAll(selector)));
+      for (var i = 0; i < handles.length; i++) {
+        byHandle.set(handles[i], m);
+        becomeHandle(handles[i]);
       }
-      m.attributes = new MutationObserver(function (recs) {
+      // The page's element keeps its observer alive.
+      new MutationObserver(function (recs) {
         mirror(m);
         for (var r = 0; r < recs.length; r++) {
           var t = recs[r].target;
@@ -167,9 +167,8 @@
             break;
           }
         }
-      });
-      m.attributes.observe(anchor, {attributes: true, childList: true, subtree: true,
-                                    attributeFilter: mirrored.concat(['id', 'name', 'src', 'data', 'value'])});
+      }).observe(anchor, {attributes: true, childList: true, subtree: true,
+                          attributeFilter: mirrored.concat(['id', 'name', 'src', 'data', 'value'])});
       all.push(m);
       renew(m);
     };

@@ -86,26 +86,25 @@
 
   var selector = MORVANE_SELECTOR;
   var movies = null;  // set up when the first Flash content appears
+  // Whether a change brought Flash content: an element added, or an element
+  // (or the parameter of one) given its movie.
+  var bringsFlash = function (r) {
+    if (r.type === 'attributes') {
+      var t = r.target;
+      return t.matches(selector) || (t.parentElement !== null && t.parentElement.matches(selector));
+    }
+    for (var j = 0; j < r.addedNodes.length; j++) {
+      var n = r.addedNodes[j];
+      if (n.nodeType === 1 && (n.matches(selector) || n.querySelector(selector))) return true;
+    }
+    return false;
+  };
   var watch = new MutationObserver(function (records) {
     if (movies) { movies.changed(records); return; }
     for (var i = 0; i < records.length; i++) {
-      if (records[i].type === 'attributes') {
-        var t = records[i].target;
-        if (t.matches(selector) || (t.parentElement && t.parentElement.matches(selector))) {
-          movies = {changed: function () {}};
-          start();
-          return;
-        }
-        continue;
-      }
-      var added = records[i].addedNodes;
-      for (var j = 0; j < added.length; j++) {
-        var n = added[j];
-        if (n.nodeType === 1 && (n.matches(selector) || n.querySelector(selector))) {
-          movies = {changed: function () {}};
-          start();
-          return;
-        }
+      if (bringsFlash(records[i])) {
+        start();
+        return;
       }
     }
   });
@@ -118,6 +117,7 @@
   // player draws beside them), then load the player and the movie script,
   // which takes over through the hook below.
   function start() {
+    movies = {changed: function () {}};  // until the movie script takes over
     try {
       var sheet = new CSSStyleSheet();
       // The player's element resets every inherited style; a movie hidden

@@ -114,15 +114,15 @@ QString FlashPlayerFiles::injectionScript() {
                  {QStringLiteral("MORVANE_CONFIG"), QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))},
                  {QStringLiteral("MORVANE_SELECTOR"), jsonString(flashSelector())},
                  {QStringLiteral("MORVANE_VERSION"), jsonString(QString::fromLatin1(kPluginVersion))},
-                 {QStringLiteral("MORVANE_MOVIES"), jsonString(QString::fromLatin1(scheme()) + QStringLiteral("://") +
-                                                               moviesHost() + moviesPath())}});
+                 {QStringLiteral("MORVANE_MOVIES"), jsonString(urlOf(moviesHost(), moviesPath()))}});
 }
 
 QByteArray FlashPlayerFiles::moviesScript() {
-  return fillIn(QString::fromUtf8(kFlashMovies), {{QStringLiteral("MORVANE_VERSION"), jsonString(QString::fromLatin1(kPluginVersion))},
+  static const QByteArray script = fillIn(QString::fromUtf8(kFlashMovies), {{QStringLiteral("MORVANE_VERSION"), jsonString(QString::fromLatin1(kPluginVersion))},
                                                  {QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
                                                  {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())}})
-      .toUtf8();
+                                          .toUtf8();
+  return script;
 }
 
 QString FlashPlayerFiles::missingPlayerProbe(const QString& token) {

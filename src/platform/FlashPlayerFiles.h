@@ -12,17 +12,23 @@ class FlashPlayerFiles {
   // The URL scheme and host the player is served from; pages see the files
   // at "morvane-player://ruffle/<name>".
   static QByteArray scheme() { return QByteArrayLiteral("morvane-player"); }
+  // "morvane-player://<host><path>".
+  static QString urlOf(const QString& host, const QString& path) {
+    return QString::fromLatin1(scheme()) + QStringLiteral("://") + host + path;
+  }
   static QString host() { return QStringLiteral("ruffle"); }
-  static QString publicPath() { return QString::fromLatin1(scheme()) + QStringLiteral("://") + host() + QLatin1Char('/'); }
+  static QString publicPath() { return urlOf(host(), QStringLiteral("/")); }
   static QString loaderName() { return QStringLiteral("ruffle.js"); }
   // Where a movie's requests to other hosts go, so the program applies
   // Flash's rules to them ("morvane-player://net/fetch?u=...").
   static QString netHost() { return QStringLiteral("net"); }
-  static QString bridgeUrl() { return QString::fromLatin1(scheme()) + QStringLiteral("://") + netHost() + QStringLiteral("/fetch"); }
+  static QString netPath() { return QStringLiteral("/fetch"); }
+  static QString bridgeUrl() { return urlOf(netHost(), netPath()); }
   // The script that makes the page's movie elements the movies' handles,
   // served at "morvane-player://flash/movies.js" to documents with Flash content.
   static QString moviesHost() { return QStringLiteral("flash"); }
   static QString moviesPath() { return QStringLiteral("/movies.js"); }
+  // Filled in once per run.
   static QByteArray moviesScript();
 
   // $MORVANE_RUFFLE_DIR when set; else the installed share/morvane/ruffle

@@ -26,7 +26,7 @@ void PlayerSchemeHandler::registerScheme() {
 
 void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
-  if (url.host() == FlashPlayerFiles::netHost() && url.path() == QLatin1String("/fetch") && job->requestMethod() == "GET") {
+  if (url.host() == FlashPlayerFiles::netHost() && url.path() == FlashPlayerFiles::netPath() && job->requestMethod() == "GET") {
     m_bridge->handle(job);
     return;
   }

@@ -110,17 +110,22 @@ class FlashScriptingTest : public BrowserWindowTest {
     return gui_test::waitUntil([&] { return near(shown(centre), kShape) == drawn; }, 20000);
   }
 
+  // The JSON of `expression` once it is no longer "" (or "" when the time is up).
+  QString jsOnceSet(const QString& expression, int timeoutMs) {
+    QString result;
+    gui_test::waitUntil([&] {
+      result = js(expression).toString();
+      return result != QStringLiteral("\"\"");
+    }, timeoutMs);
+    return result;
+  }
+
   // Runs a load from the movie and waits for its report "<tag> ...".
   QString movieLoad(const QString& call, const QString& tag) {
     js(call);
-    QString result;
-    gui_test::waitUntil([&] {
-      result = js(QStringLiteral("__loaded.filter(function (r) { return r.indexOf(%1 + ' ') === 0; })[0] || ''")
-                      .arg(QStringLiteral("'") + tag + QStringLiteral("'")))
-                   .toString();
-      return result != QStringLiteral("\"\"");
-    }, 30000);
-    return result;
+    return jsOnceSet(QStringLiteral("__loaded.filter(function (r) { return r.indexOf(%1 + ' ') === 0; })[0] || ''")
+                         .arg(QStringLiteral("'") + tag + QStringLiteral("'")),
+                     30000);
   }
 
 };
@@ -442,12 +447,7 @@ TEST_F(FlashScriptingTest, TheBridgeIsNoOpenProxy) {
                       "x.onerror = function () { __x = 'error'; }; x.send(); return 0; })()")
            .arg(QStringLiteral("'morvane-player://net/fetch'"), QStringLiteral("'") + row.target + QStringLiteral("'"),
                 QString::fromLatin1(row.method)));
-    QString result;
-    gui_test::waitUntil([&] {
-      result = js(QStringLiteral("__x")).toString();
-      return result != QStringLiteral("\"\"");
-    }, 10000);
-    EXPECT_EQ(result, QStringLiteral("\"error\"")) << row.target;
+    EXPECT_EQ(jsOnceSet(QStringLiteral("__x"), 10000), QStringLiteral("\"error\"")) << row.target;
   }
   ASSERT_NE(gui_test::session().browserProfile().playerHandler()->bridge(), nullptr);
   const QStringList log = gui_test::session().browserProfile().playerHandler()->bridge()->log().mid(before);
