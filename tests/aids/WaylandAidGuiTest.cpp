@@ -35,7 +35,7 @@ TEST(AidsOnWayland, EnterAidTypesIntoOurPageAtItsPace) {
     return w->browser()->view()->focusProxy()->hasFocus() &&
            gui_test::evaluateInPage(w->browser(), QStringLiteral("document.hasFocus()")).toBool();
   }));
-  gui_test::startPageKeyLog(w->browser());
+  ASSERT_TRUE(gui_test::startPageKeyLog(w->browser())) << "the page took no key";
   ASSERT_TRUE(gui_test::pageKeyLog(w->browser()).isEmpty());
 
   w->enterAid()->setInterval(100);

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QWebEngineView>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -75,21 +76,25 @@ void xClick(const QPoint& global, int button) {
   QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), script});
 }
 
-void startPageKeyLog(WebBrowser* browser) {
+bool startPageKeyLog(WebBrowser* browser) {
   evaluateInPage(browser, QStringLiteral(
                               "window.__keys = [];"
                               "if (!window.__keyLogInstalled) { window.__keyLogInstalled = true;"
                               "for (const t of ['keydown', 'keyup']) document.addEventListener(t, e => window.__keys.push("
                               "(t === 'keydown' ? 'down ' : 'up ') + e.key + ' ' + e.code + ' ' + e.isTrusted), true); } 0"));
   // A freshly focused page drops keys for a moment: type Shift, as a
-  // keyboard would, until the page sees one, then start the log afresh.
-  waitUntil([&] {
+  // keyboard would, until the page sees one, then start the log afresh. The
+  // page's view is given the focus again at each try: under load the
+  // compositor's activation can land after the first request for it.
+  const bool seen = waitUntil([&] {
+    browser->view()->setFocus();
     if (QWindow* w = QGuiApplication::focusWindow()) QTest::keyClick(w, Qt::Key_Shift);
     QTest::qWait(100);
     return !pageKeyLog(browser).isEmpty();
   }, 15000);
   QTest::qWait(200);  // the probe's last events land before the fresh log starts
   evaluateInPage(browser, QStringLiteral("window.__keys = []; 0"));
+  return seen;
 }
 
 QStringList pageKeyLog(WebBrowser* browser) {

@@ -34,8 +34,9 @@ QVariant evaluateInPage(WebBrowser* browser, const QString& script);
 void xClick(const QPoint& global, int button);
 
 // Starts recording the key events the page's document sees (capture phase):
-// each as "down|up <key> <code> <trusted>", in order.
-void startPageKeyLog(WebBrowser* browser);
+// each as "down|up <key> <code> <trusted>", in order. False when the page
+// took no key at all while the log was being set up.
+bool startPageKeyLog(WebBrowser* browser);
 QStringList pageKeyLog(WebBrowser* browser);
 
 // A window of another program (xev) that takes the keyboard focus, so none
