@@ -14,6 +14,7 @@
 #include "platform/WinPath.h"
 #include "core/MorvanePaths.h"
 #include "tools/CountdownList.h"
+#include "platform/RunState.h"
 #include "tools/tksjs.h"
 
 namespace {
@@ -96,7 +97,7 @@ void BM_ReadAndRenderFile(benchmark::State& state) {
 // The whole load of the window: read, decode, render and fill the list box.
 void BM_WindowFormLoad(benchmark::State& state) {
   writeDataFile(state.range(0) ? todayLines() : mixedLines());
-  tksjs::setNowForTesting(QDateTime(kToday, QTime(12, 0)));
+  RunState::current().clock().setLocalNow(QDateTime(kToday, QTime(12, 0)));
   tksjs* window = g_session->showCountdownList();
   for (auto _ : state) {
     window->Form_Load();

@@ -1,7 +1,6 @@
 #include "aids/AlarmController.h"
 
-AlarmController::AlarmController(AlarmCountdown::Clock clock, QObject* parent)
-    : QObject(parent), m_countdown(std::move(clock)) {
+AlarmController::AlarmController(const Clock* clock, QObject* parent) : QObject(parent), m_countdown(clock) {
   m_timer.setSingleShot(true);
   m_timer.setTimerType(Qt::PreciseTimer);
   connect(&m_timer, &QTimer::timeout, this, &AlarmController::onTimer);

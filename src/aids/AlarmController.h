@@ -11,7 +11,7 @@
 class AlarmController : public QObject {
   Q_OBJECT
  public:
-  explicit AlarmController(AlarmCountdown::Clock clock = {}, QObject* parent = nullptr);
+  explicit AlarmController(const Clock* clock = nullptr, QObject* parent = nullptr);
 
   // Starts the countdown from the input texts; on success emits display() with
   // the first captions before returning. On refusal nothing runs and the

@@ -22,16 +22,12 @@ qint64 valueOf(const QString& digits, qint64 limit) {
 
 }  // namespace
 
-AlarmCountdown::AlarmCountdown(Clock clock) : m_clock(std::move(clock)) {
-  if (!m_clock) {
-    m_clock = [] {
-      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count();
-    };
-  }
+AlarmCountdown::AlarmCountdown(const Clock* clock) : m_clock(clock) {
+  static const Clock systemTime;
+  if (!m_clock) m_clock = &systemTime;
 }
 
-qint64 AlarmCountdown::now() const { return m_clock(); }
+qint64 AlarmCountdown::now() const { return m_clock->monotonicMs(); }
 
 AlarmCountdown::StartResult AlarmCountdown::start(const QString& hours, const QString& minutes,
                                                   const QString& seconds) {

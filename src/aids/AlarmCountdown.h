@@ -2,7 +2,8 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <functional>
+
+#include "platform/Clock.h"
 
 // The alarm's countdown of hours, minutes and seconds, without a window.
 //
@@ -15,9 +16,6 @@
 // the alarm's deadline.
 class AlarmCountdown {
  public:
-  // Milliseconds of a monotonic clock.
-  using Clock = std::function<qint64()>;
-
   // Largest hours or minutes accepted (keeps the deadline far from overflow).
   static constexpr qint64 kMaxHoursOrMinutes = 999999;
   // Seconds are a 16-bit signed number.
@@ -30,7 +28,9 @@ class AlarmCountdown {
     QString hoursText, minutesText, secondsText;
   };
 
-  explicit AlarmCountdown(Clock clock = {});
+  // Reads `clock`'s monotonic count, which must outlive the countdown; the
+  // system's time without one.
+  explicit AlarmCountdown(const Clock* clock = nullptr);
 
   // Starts from the three input texts. Refuses anything but plain decimal
   // digits and the ranges above; then nothing starts and the state is as before.
@@ -63,7 +63,7 @@ class AlarmCountdown {
  private:
   qint64 now() const;
 
-  Clock m_clock;
+  const Clock* m_clock;
   bool m_running = false;
   bool m_due = false;
   qint64 m_hours = 0;

@@ -4,9 +4,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/ShellPreferences.h"
 #include "mainwindow/Form1.h"
 #include "platform/BrowserProfile.h"
 #include "platform/MessageBox.h"
+#include "platform/RunState.h"
+#include "platform/WebBrowser.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
 #include "widgets/ToolWindow.h"
@@ -106,6 +109,32 @@ void ProgramSession::mainWindowClosing(Form1* window) {
   if (m_defaultWindow == window) m_defaultWindow.clear();
   m_mainWindows.removeAll(QPointer<Form1>(window));
   m_mainWindows.removeAll(QPointer<Form1>());
+}
+
+WebBrowser* ProgramSession::openPageWindow() {
+  Form1* window = openMainWindow();
+  window->browser()->setRegisterAsBrowser(true);
+  window->show();
+  return window->browser();
+}
+
+void ProgramSession::maximizeDefaultWindow() {
+  if (Form1* w = defaultWindow()) w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void ProgramSession::minimizeDefaultWindow() {
+  if (Form1* w = defaultWindow()) w->setWindowState(w->windowState() | Qt::WindowMinimized);
+}
+
+void ProgramSession::setPagesMuted(bool muted) {
+  ShellPreferences::setMuted(muted);
+  RunState::current().setPagesMuted(muted);
+  for (Form1* w : mainWindows()) w->showPagesMuted(muted);
+}
+
+void ProgramSession::zoomHost(const QString& host, double factor) {
+  ShellPreferences::setZoom(host, factor);
+  for (Form1* w : mainWindows()) w->applyHostZoom();
 }
 
 // ---------------------------------------------------------------- tool windows

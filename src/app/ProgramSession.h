@@ -29,6 +29,11 @@ class ProgramSession final : public QObject, public Session {
   QList<Form1*> mainWindows() const override;
   Form1* openMainWindow() override;
   void mainWindowClosing(Form1* window) override;
+  WebBrowser* openPageWindow() override;
+  void maximizeDefaultWindow() override;
+  void minimizeDefaultWindow() override;
+  void setPagesMuted(bool muted) override;
+  void zoomHost(const QString& host, double factor) override;
   INIsz* showSettings() override;
   void openSettingsAt(int page, int slotToTick = 0) override;
   tksjs* showCountdownList() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 class BrowserProfile;
@@ -11,6 +12,7 @@ class guanyu;
 class kjj;
 class tksjb;
 class tksjs;
+class WebBrowser;
 
 // What the windows of one run ask of it: the browser profile, the start-up
 // window, the main windows and which of them is the default one, the single
@@ -44,6 +46,17 @@ class Session {
   virtual Form1* openMainWindow() = 0;
   // A main window is closing or going: it is no longer the default one.
   virtual void mainWindowClosing(Form1* window) = 0;
+  // A further main window, shown, for a page's new-window request; returns
+  // the browser that continues the request.
+  virtual WebBrowser* openPageWindow() = 0;
+  // The default main window maximized (out of the taskbar too) or minimized; nothing without one.
+  virtual void maximizeDefaultWindow() = 0;
+  virtual void minimizeDefaultWindow() = 0;
+
+  // Every page's sound off or on, in every window; kept for the next run.
+  virtual void setPagesMuted(bool muted) = 0;
+  // Pages of `host` at `factor`, in every window that shows one; kept for the next run.
+  virtual void zoomHost(const QString& host, double factor) = 0;
 
   // The one instance of each: made and loaded when missing, else brought forward.
   virtual INIsz* showSettings() = 0;

@@ -5,9 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,16 +12,16 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "aids/AlarmController.h"
 #include "core/Session.h"
 #include "aids/AutoKeyAid.h"
+#include "mainwindow/AlarmPanel.h"
+#include "mainwindow/BrowserCommands.h"
+#include "mainwindow/ControlDesign.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/PersonalPage.h"
 #include "widgets/ProportionalLayout.h"
@@ -34,31 +31,20 @@
 #include "navigation/QqLauncher.h"
 #include "mainwindow/PageScreenshot.h"
 #include "core/ShellPreferences.h"
-#include "mainwindow/ZoomSteps.h"
 #include "core/PageTable.h"
-#include "platform/AtomicFile.h"
 #include "platform/CjkFont.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessStarter.h"
-#include "platform/SoundPlayer.h"
+#include "platform/RunState.h"
 #include "platform/Twips.h"
 #include "platform/WebBrowser.h"
-#include "platform/WinPath.h"
-#include "core/MorvanePaths.h"
 #include "core/SettingsConversions.h"
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
-#include "core/StartupFiles.h"
 
 // The sound and the icon live in the static core library: make sure they are linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
-
-namespace {
-
-using cjk_font::setTextColour;
-
-}  // namespace
 
 Form1::Form1(Session& session) : m_session(session) {
   initResources();
@@ -72,83 +58,58 @@ Form1::Form1(Session& session) : m_session(session) {
 // Also for a window deleted without a close: the session must not reach it any more.
 Form1::~Form1() { m_session.mainWindowClosing(this); }
 
-// Geometry in twips at design size, kept so the layout can always start from the design.
-template <class Control>
-Control* Form1::place(Control* widget, const QString& name, int left, int top, int width, int height) {
-  widget->setObjectName(name);
-  widget->setGeometry(twip::toPixels(left, top, width, height));
-  m_laidOut.push_back({widget, {double(left), double(top), double(width), double(height)}, QString()});
-  return widget;
-}
-
 void Form1::buildControls() {
   m_client = new QWidget(this);
   m_client->setObjectName(QStringLiteral("client"));
   setCentralWidget(m_client);
   m_client->installEventFilter(this);
 
-  Command01 = new QPushButton(QStringLiteral("开始定时"), m_client);
-  place(Command01, QStringLiteral("Command01"), 7440, 0, 975, 255);
-  Text2 = new QLineEdit(QStringLiteral("一键页面"), m_client);
-  place(Text2, QStringLiteral("Text2"), 12360, 840, 1815, 270)->hide();
-  Text1 = new QLineEdit(QStringLiteral("QQ通过Visible隐藏"), m_client);
-  place(Text1, QStringLiteral("Text1"), 12360, 480, 1815, 270)->hide();
-  Text3 = new QLineEdit(QStringLiteral("获取网页网址"), m_client);
-  place(Text3, QStringLiteral("Text3"), 12360, 1200, 1815, 270)->hide();
-  WebBrowser1 = new WebBrowser(m_session.browserProfile(), m_client);
-  place(WebBrowser1, QStringLiteral("WebBrowser1"), 0, 240, 14535, 9735);
-
-  Check1 = new QCheckBox(QStringLiteral("自动黄手"), m_client);
-  place(Check1, QStringLiteral("Check1"), 9600, -240, 2055, 735);
-  Check1->setFont(cjk_font::font(cjk_font::Face::Song, 14.25, true));
-  setTextColour(Check1, QColor(0, 0, 255));
-  Check2 = new QCheckBox(QStringLiteral("自动回车 [慎用]"), m_client);
-  place(Check2, QStringLiteral("Check2"), 11760, -120, 2655, 495);
-  Check2->setFont(cjk_font::font(cjk_font::Face::Song, 14.25, true));
-  setTextColour(Check2, QColor(255, 0, 0));
-
-  auto digitBox = [&](QLineEdit*& box, const QString& name, int left) {
-    box = new QLineEdit(m_client);
-    place(box, name, left, 0, 495, 270);
-    box->setFont(cjk_font::font(cjk_font::Face::Song, 12, true));
-    setTextColour(box, QColor(0, 128, 0));
-    box->setAlignment(Qt::AlignCenter);
-  };
-  digitBox(Text02, QStringLiteral("Text02"), 5880);
-  digitBox(Text03, QStringLiteral("Text03"), 6840);
-
-  auto pageButton = [&](QPushButton*& button, const QString& name, const QString& caption, int left) {
-    button = new QPushButton(caption, m_client);
-    place(button, name, left, 0, 1095, 255);
-    button->setFont(cjk_font::font(cjk_font::Face::Song, 9, true));
-  };
-  pageButton(kj3qqkj, QStringLiteral("kj3qqkj"), QStringLiteral("QQ空间"), 2160);
-  pageButton(kj2qqmc, QStringLiteral("kj2qqmc"), QStringLiteral("QQ牧场"), 1080);
-  pageButton(kj1qqnc, QStringLiteral("kj1qqnc"), QStringLiteral("QQ农场"), 0);
-  digitBox(Text01, QStringLiteral("Text01"), 4920);
-
-  auto countdownLabel = [&](QLabel*& label, const QString& name, int left) {
-    label = new QLabel(QStringLiteral("00"), m_client);
-    place(label, name, left, 0, 465, 225)->hide();
-    label->setFont(cjk_font::font(cjk_font::Face::Song, 10.5, true));
-    setTextColour(label, QColor(0, 0, 255));
-    label->setAlignment(Qt::AlignCenter);
-  };
-  countdownLabel(Label04, QStringLiteral("Label04"), 6840);
-  countdownLabel(Label03, QStringLiteral("Label03"), 5880);
-  countdownLabel(Label02, QStringLiteral("Label02"), 4920);
-
-  const struct {
-    int index;
-    const char* caption;
-    int left, width;
-  } names[] = {{2, "秒：", 6480, 615}, {1, "分：", 5520, 615}, {0, "小时：", 4320, 855}};
-  for (const auto& n : names) {
-    auto* label = new QLabel(QString::fromUtf8(n.caption), m_client);
-    place(label, QStringLiteral("Label1(%1)").arg(n.index), n.left, 0, n.width, 255);
-    label->setFont(cjk_font::font(cjk_font::Face::Song, 10.5, true));
-    Label1[n.index] = label;
+  using control_design::Kind;
+  for (const control_design::Control& c : control_design::controls()) {
+    const QString caption = QString::fromUtf8(c.caption);
+    QWidget* widget = nullptr;
+    switch (c.kind) {
+      case Kind::Button: widget = new QPushButton(caption, m_client); break;
+      case Kind::TextBox: widget = new QLineEdit(caption, m_client); break;
+      case Kind::CheckBox: widget = new QCheckBox(caption, m_client); break;
+      case Kind::Label: widget = new QLabel(caption, m_client); break;
+      case Kind::Browser: widget = new WebBrowser(m_session.browserProfile(), m_client); break;
+    }
+    widget->setObjectName(QString::fromLatin1(c.name));
+    widget->setGeometry(twip::toPixels(c.left, c.top, c.width, c.height));
+    m_laidOut.push_back({widget, {double(c.left), double(c.top), double(c.width), double(c.height)}, QString()});
+    if (c.fontPoints > 0) widget->setFont(cjk_font::font(cjk_font::Face::Song, c.fontPoints, true));
+    if (c.colour >= 0) cjk_font::setTextColour(widget, QColor::fromRgb(QRgb(c.colour)));
+    if (c.centred) {
+      if (auto* box = qobject_cast<QLineEdit*>(widget)) box->setAlignment(Qt::AlignCenter);
+      if (auto* label = qobject_cast<QLabel*>(widget)) label->setAlignment(Qt::AlignCenter);
+    }
+    if (c.hiddenAtStart) widget->hide();
   }
+  auto find = [this](auto*& member, const char* name) {
+    member = qobject_cast<std::remove_reference_t<decltype(member)>>(control(QString::fromLatin1(name)));
+    Q_ASSERT(member);
+  };
+  find(Command01, "Command01");
+  find(Text1, "Text1");
+  find(Text2, "Text2");
+  find(Text3, "Text3");
+  find(WebBrowser1, "WebBrowser1");
+  find(Check1, "Check1");
+  find(Check2, "Check2");
+  find(Text01, "Text01");
+  find(Text02, "Text02");
+  find(Text03, "Text03");
+  find(kj1qqnc, "kj1qqnc");
+  find(kj2qqmc, "kj2qqmc");
+  find(kj3qqkj, "kj3qqkj");
+  find(Label02, "Label02");
+  find(Label03, "Label03");
+  find(Label04, "Label04");
+  find(Label1[0], "Label1(0)");
+  find(Label1[1], "Label1(1)");
+  find(Label1[2], "Label1(2)");
+
   // The entry row and the check boxes sit above the browser, and captions
   // lie beneath the boxes and buttons they overlap (a caption is drawn on
   // the form itself), so a click anywhere on a box reaches the box.
@@ -181,17 +142,8 @@ void Form1::buildControls() {
     connect(aid, &AutoKeyAid::heldBack, this,
             [](const QString& reason) { msgbox::showOnce(QStringLiteral("keys held back"), reason); });
   }
-  m_alarm = new AlarmController({}, this);
-  connect(m_alarm, &AlarmController::display, this, [this](const QString& h, const QString& m, const QString& sec) {
-    Label02->setText(h);
-    Label03->setText(m);
-    Label04->setText(sec);
-  });
-  connect(m_alarm, &AlarmController::due, this, &Form1::alarmDue);
-  m_alarmSound = new SoundPlayer(this);
-  connect(m_alarmSound, &SoundPlayer::failed, this, [this](const QString& reason) {
-    msgbox::show(QStringLiteral("无法播放提醒声音：%1").arg(reason), this);
-  });
+  m_alarmPanel = new AlarmPanel({{Text01, Text02, Text03}, {Label02, Label03, Label04}, Label1, Command01}, this,
+                                RunState::current().clock(), [this] { return m_trayIcon ? m_trayIcon->icon() : nullptr; });
 
   connect(WebBrowser1, &WebBrowser::StatusTextChange, this, &Form1::WebBrowser1_StatusTextChange);
   // Each page opens at the zoom the player chose for its host.
@@ -241,25 +193,13 @@ void Form1::Form_Load() {
     target->Mnu_Menu->popup(QCursor::pos());
   });
   m_trayIcon->exportMenu([this] { return (m_session.defaultWindow() ? m_session.defaultWindow() : this)->Mnu_Menu; });
-  m_trayIcon->setMutedShown(WebBrowser::allAudioMuted());
+  m_trayIcon->setMutedShown(RunState::current().pagesMuted());
   m_trayIcon->add();
-
-  QStringList problems;
-  StartupFiles::ensureFolder(paths::root(), problems);
-  StartupFiles::ensureFolder(paths::alarmFolder(), problems);
-  if (!StartupFiles::plainFileExists(paths::alarmSoundFile())) {
-    QFile resource(QStringLiteral(":/CUSTOM/101"));
-    if (resource.open(QIODevice::ReadOnly))
-      StartupFiles::ensureFile(paths::alarmSoundFile(), resource.readAll(), problems);
-    else
-      problems << QStringLiteral(":/CUSTOM/101：") + resource.errorString();
-  }
-  m_session.reportProblems(problems);
 
   SettingsStore::loadMainWindowKeys(record);
   m_autoToolsField = conversions::cutToWidth(SettingsStore::read(QStringLiteral("tk_main"), QStringLiteral("自动工具"), 8),
                                             SettingsRecord::kNarrow);
-  if (SettingsStore::toolSwitch(record.alarmTool) == 0) setAlarmControlsVisible(false);
+  if (SettingsStore::toolSwitch(record.alarmTool) == 0) m_alarmPanel->setShown(false);
   if (SettingsStore::toolSwitch(m_autoToolsField) == 0) {
     Check1->hide();
     Check2->hide();
@@ -274,8 +214,6 @@ void Form1::Form_Load() {
 
   Text1->setText(qq_launcher::lookUpQqClientPath());
   Text2->clear();
-  auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-  for (QLineEdit* box : {Text01, Text02, Text03}) box->setValidator(digits);
 }
 
 // ---------------------------------------------------------------- layout
@@ -330,16 +268,16 @@ bool Form1::applicationEvent(QObject* watched, QEvent* event) {
   // Browser commands (mute, zoom, screenshot) work wherever the focus is in
   // this window, the page included: taken where the window gets its input.
   const bool atThisWindow = windowHandle() && watched == static_cast<QObject*>(windowHandle());
-  if (atThisWindow && event->type() == QEvent::KeyPress && browserCommand(*static_cast<QKeyEvent*>(event)))
-    return true;
+  if (atThisWindow && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (runBrowserCommand(browser_commands::forKey(key->key(), key->modifiers()))) return true;
+  }
   if (atThisWindow && event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(event);
-    if (wheel->modifiers() == Qt::ControlModifier && wheel->angleDelta().y() != 0 &&
-        WebBrowser1->rect().contains(WebBrowser1->mapFromGlobal(wheel->globalPosition().toPoint()))) {
-      zoomPage(wheel->angleDelta().y() > 0 ? zoom_steps::in(WebBrowser1->page()->zoomFactor())
-                                           : zoom_steps::out(WebBrowser1->page()->zoomFactor()));
-      return true;
-    }
+    const auto command = browser_commands::forWheel(wheel->modifiers(), wheel->angleDelta().y());
+    if (command != browser_commands::Command::None &&
+        WebBrowser1->rect().contains(WebBrowser1->mapFromGlobal(wheel->globalPosition().toPoint())))
+      return runBrowserCommand(command);
   }
   // The browser takes keys such as Del for itself; the window's shortcut
   // keys must still reach the menu items while this window is active.
@@ -356,46 +294,32 @@ bool Form1::applicationEvent(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- browser commands
 
-bool Form1::browserCommand(const QKeyEvent& key) {
-  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
-  const bool ctrl = mods == Qt::ControlModifier;
-  const bool ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
-  const double zoom = WebBrowser1->page()->zoomFactor();
-  if (ctrl && key.key() == Qt::Key_M) {
-    toggleMute();
-  } else if ((ctrl || ctrlShift) && (key.key() == Qt::Key_Equal || key.key() == Qt::Key_Plus)) {
-    zoomPage(zoom_steps::in(zoom));
-  } else if (ctrl && key.key() == Qt::Key_Minus) {
-    zoomPage(zoom_steps::out(zoom));
-  } else if (ctrl && key.key() == Qt::Key_0) {
-    zoomPage(1.0);
-  } else if (ctrlShift && key.key() == Qt::Key_S) {
-    saveScreenshot();
-  } else {
-    return false;
+bool Form1::runBrowserCommand(browser_commands::Command command) {
+  using browser_commands::Command;
+  switch (command) {
+    case Command::None:
+      return false;
+    case Command::ToggleMute:
+      m_session.setPagesMuted(!RunState::current().pagesMuted());
+      return true;
+    case Command::SaveScreenshot:
+      saveScreenshot();
+      return true;
+    default:
+      // Every window showing that host follows.
+      m_session.zoomHost(WebBrowser1->currentUrl().host(),
+                         browser_commands::zoomAfter(command, WebBrowser1->page()->zoomFactor()));
+      return true;
   }
-  return true;
-}
-
-void Form1::toggleMute() {
-  const bool muted = !WebBrowser::allAudioMuted();
-  ShellPreferences::setMuted(muted);
-  WebBrowser::setAllAudioMuted(muted);
-  for (Form1* w : m_session.mainWindows())
-    if (w->m_trayIcon) w->m_trayIcon->setMutedShown(muted);
-}
-
-void Form1::zoomPage(double factor) {
-  const QString host = WebBrowser1->currentUrl().host();
-  ShellPreferences::setZoom(host, factor);
-  // Every window showing that host follows.
-  for (Form1* w : m_session.mainWindows())
-    if (w->WebBrowser1->currentUrl().host() == host) w->WebBrowser1->page()->setZoomFactor(factor);
 }
 
 void Form1::applyHostZoom() {
   const double factor = ShellPreferences::zoom(WebBrowser1->currentUrl().host());
   if (!qFuzzyCompare(WebBrowser1->page()->zoomFactor(), factor)) WebBrowser1->page()->setZoomFactor(factor);
+}
+
+void Form1::showPagesMuted(bool muted) {
+  if (m_trayIcon) m_trayIcon->setMutedShown(muted);
 }
 
 void Form1::saveScreenshot() {
@@ -418,12 +342,7 @@ void Form1::WebBrowser1_StatusTextChange(const QString&) { WebBrowser1->setSilen
 
 void Form1::WebBrowser1_DownloadBegin() { WebBrowser1->setSilent(true); }
 
-void Form1::WebBrowser1_NewWindow2(WebBrowser** target, bool*) {
-  Form1* window = m_session.openMainWindow();
-  window->WebBrowser1->setRegisterAsBrowser(true);
-  *target = window->WebBrowser1;
-  window->show();
-}
+void Form1::WebBrowser1_NewWindow2(WebBrowser** target, bool*) { *target = m_session.openPageWindow(); }
 
 void Form1::WebBrowser1_DocumentComplete(const QString& url) {
   Text3->setText(url);
@@ -464,13 +383,8 @@ void Form1::aEND_Click() {
   m_session.unloadStartupForm();
 }
 
-void Form1::zdh_Click() {
-  if (Form1* w = m_session.defaultWindow()) w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-}
-
-void Form1::zxh_Click() {
-  if (Form1* w = m_session.defaultWindow()) w->setWindowState(w->windowState() | Qt::WindowMinimized);
-}
+void Form1::zdh_Click() { m_session.maximizeDefaultWindow(); }
+void Form1::zxh_Click() { m_session.minimizeDefaultWindow(); }
 
 // ---------------------------------------------------------------- pages
 
@@ -523,12 +437,8 @@ QString Form1::text1() const { return Text1->text(); }
 QString Form1::text2() const { return Text2->text(); }
 QString Form1::text3() const { return Text3->text(); }
 
-void Form1::setAlarmControlsVisible(bool visible) {
-  for (QWidget* w : {static_cast<QWidget*>(Label1[0]), static_cast<QWidget*>(Label1[1]), static_cast<QWidget*>(Label1[2]),
-                     static_cast<QWidget*>(Text01), static_cast<QWidget*>(Text02), static_cast<QWidget*>(Text03),
-                     static_cast<QWidget*>(Command01)})
-    w->setVisible(visible);
-}
+void Form1::setAlarmControlsVisible(bool visible) { m_alarmPanel->setShown(visible); }
+const SoundPlayer* Form1::alarmSound() const { return m_alarmPanel->sound(); }
 
 void Form1::setAutoToolsShown(bool shown) {
   Check1->setVisible(shown);
@@ -565,42 +475,7 @@ void Form1::zdgjkg_Click() {
   zdgjkg->setText(zdgjkg->text() != QStringLiteral("打开自动工具") ? QStringLiteral("打开自动工具") : QStringLiteral("关闭自动工具"));
 }
 
-void Form1::Command01_Click() {
-  if (Command01->text() == QStringLiteral("开始定时")) {
-    const AlarmCountdown::StartResult result = m_alarm->start(Text01->text(), Text02->text(), Text03->text());
-    if (!result.ok) {
-      msgbox::show(result.message, this);
-      return;
-    }
-    Text01->setText(result.hoursText);
-    Text02->setText(result.minutesText);
-    Text03->setText(result.secondsText);
-    for (QLabel* l : {Label02, Label03, Label04}) l->show();
-    for (QLineEdit* t : {Text01, Text02, Text03}) t->hide();
-    Command01->setText(QStringLiteral("取消定时"));
-    return;
-  }
-  m_alarm->cancel();
-  showAlarmInputs();
-}
-
-void Form1::showAlarmInputs() {
-  for (QLabel* l : {Label02, Label03, Label04}) l->hide();
-  for (QLineEdit* t : {Text01, Text02, Text03}) {
-    t->show();
-    t->clear();
-  }
-  Command01->setText(QStringLiteral("开始定时"));
-}
-
-void Form1::alarmDue() {
-  m_alarmSound->play(WinPath::toLocal(paths::alarmSoundFile()));
-  // Also where the window is hidden or minimized: the desktop says it.
-  desktop_notifier::notify(QStringLiteral("Morvane"), QStringLiteral("Tovik提醒您：定时提醒到时！"),
-                           m_trayIcon ? m_trayIcon->icon() : nullptr);
-  msgbox::show(QStringLiteral("Tovik提醒您：定时提醒到时！"), this);
-  showAlarmInputs();
-}
+void Form1::Command01_Click() { m_alarmPanel->startOrCancel(); }
 
 // ---------------------------------------------------------------- tools, QQ client
 

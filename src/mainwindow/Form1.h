@@ -19,11 +19,14 @@ class QTimer;
 class WebBrowser;
 class TrayIcon;
 class AutoKeyAid;
-class AlarmController;
+class AlarmPanel;
 template <class Window>
 class MainMenus;
 class Session;
 class SoundPlayer;
+namespace browser_commands {
+enum class Command;
+}
 namespace qq_launcher {
 enum class QqCommand;
 }
@@ -59,6 +62,10 @@ class Form1 : public QMainWindow {
   // Live switches of the settings dialog.
   void setAlarmControlsVisible(bool visible);
   void setAutoToolsShown(bool shown);
+  // What the session tells every window: the pages' sound was switched, a
+  // host's zoom was chosen (the window follows when it shows that host).
+  void showPagesMuted(bool muted);
+  void applyHostZoom();
 
   // Controls and items by their names, for inspection by the tests.
   QWidget* control(const QString& name) const;
@@ -68,7 +75,7 @@ class Form1 : public QMainWindow {
   AutoKeyAid* yellowHandAid() const { return m_yellowHandAid; }
   AutoKeyAid* enterAid() const { return m_enterAid; }
   TrayIcon* tray() const { return m_trayIcon; }
-  const SoundPlayer* alarmSound() const { return m_alarmSound; }
+  const SoundPlayer* alarmSound() const;
   QWidget* clientArea() const { return m_client; }
 
   // Every event of the application passes here, through the session's one
@@ -153,13 +160,8 @@ class Form1 : public QMainWindow {
     ProportionalLayout::Geometry designed;
     QString tag;  // made by resizeinit
   };
-  template <class Control>
-  Control* place(Control* widget, const QString& name, int left, int top, int width, int height);
-  // Mute, zoom and screenshot keys; true when `key` was one of them.
-  bool browserCommand(const QKeyEvent& key);
-  void toggleMute();
-  void zoomPage(double factor);
-  void applyHostZoom();
+  // Carries out a mute, zoom or screenshot command; false for none.
+  bool runBrowserCommand(browser_commands::Command command);
   void saveScreenshot();
   void buildControls();
   void buildMenus();
@@ -167,8 +169,6 @@ class Form1 : public QMainWindow {
   void openAccountSettings(int slotToTick);
   void startQqClient(qq_launcher::QqCommand command);
   void loadAidIntervals(const struct SettingsRecord& record);
-  void alarmDue();
-  void showAlarmInputs();
 
   Session& m_session;
   int m_basewidth = 0;
@@ -205,8 +205,7 @@ class Form1 : public QMainWindow {
   QHash<int, QAction*> m_shortcuts;
   AutoKeyAid* m_yellowHandAid = nullptr;
   AutoKeyAid* m_enterAid = nullptr;
-  AlarmController* m_alarm = nullptr;
-  SoundPlayer* m_alarmSound = nullptr;
+  AlarmPanel* m_alarmPanel = nullptr;
   bool m_keysUnavailableShown = false;
   TrayIcon* m_trayIcon = nullptr;
 };

@@ -2,17 +2,14 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QSet>
+
+#include "platform/RunState.h"
 
 namespace msgbox {
 namespace {
 Sink& sink() {
   static Sink s;
   return s;
-}
-QSet<QString>& toldTopics() {
-  static QSet<QString> told;
-  return told;
 }
 }  // namespace
 
@@ -27,12 +24,8 @@ void show(const QString& text, QWidget* parent) {
 }
 
 void showOnce(const QString& topic, const QString& text, QWidget* parent) {
-  if (toldTopics().contains(topic)) return;
-  toldTopics().insert(topic);
-  show(text, parent);
+  if (RunState::current().firstTimeToTell(topic)) show(text, parent);
 }
-
-void forgetToldTopics() { toldTopics().clear(); }
 
 Sink setSink(Sink s) {
   Sink previous = sink();

@@ -12,14 +12,11 @@ namespace msgbox {
 
 void show(const QString& text, QWidget* parent = nullptr);
 
-// Shows `text` the first time `topic` comes up in this process, and nothing
-// after: for conditions that hold on (no keys reach other programs here, a
-// missing folder) and would otherwise be told again and again.
+// Shows `text` the first time `topic` comes up in this run (RunState keeps
+// what was told), and nothing after: for conditions that hold on (no keys
+// reach other programs here, a missing folder) and would otherwise be told
+// again and again.
 void showOnce(const QString& topic, const QString& text, QWidget* parent = nullptr);
-
-// Forgets what showOnce told, as a new process would start: for tests, each
-// of which stands for a run of its own.
-void forgetToldTopics();
 
 using Sink = std::function<void(const QString& text)>;
 // Installs a sink (an empty one restores the real boxes); returns the previous one.

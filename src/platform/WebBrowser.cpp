@@ -7,21 +7,7 @@
 
 #include "platform/BrowserPage.h"
 #include "platform/BrowserProfile.h"
-
-namespace {
-QList<WebBrowser*>& allBrowsers() {
-  static QList<WebBrowser*> browsers;
-  return browsers;
-}
-bool g_allMuted = false;
-}  // namespace
-
-void WebBrowser::setAllAudioMuted(bool muted) {
-  g_allMuted = muted;
-  for (WebBrowser* b : std::as_const(allBrowsers())) b->page()->setAudioMuted(muted);
-}
-
-bool WebBrowser::allAudioMuted() { return g_allMuted; }
+#include "platform/RunState.h"
 
 WebBrowser::WebBrowser(BrowserProfile& profile, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
@@ -38,12 +24,11 @@ WebBrowser::WebBrowser(BrowserProfile& profile, QWidget* parent) : QWidget(paren
   });
   m_view->setPage(m_page);
   layout->addWidget(m_view);
-  m_page->setAudioMuted(g_allMuted);
-  allBrowsers() << this;
+  RunState::current().browserMade(this);
 }
 
 WebBrowser::~WebBrowser() {
-  allBrowsers().removeAll(this);
+  RunState::current().browserGone(this);
   // The page must go before the view that shows it.
   m_view->setPage(nullptr);
   delete m_page;

@@ -48,10 +48,6 @@ class WebBrowser : public QWidget {
   // Runs `script` in an isolated world of the top document and hands the result back.
   void runScript(const QString& script, const std::function<void(const QVariant&)>& done);
 
-  // Mutes or unmutes the page sound of every browser, now and later made.
-  static void setAllAudioMuted(bool muted);
-  static bool allAudioMuted();
-
  signals:
   void StatusTextChange(const QString& text);
   void DownloadBegin();

@@ -1,7 +1,10 @@
 #include "startup/Form0.h"
 
+#include <QFile>
+
 #include "core/Session.h"
 #include "core/ShellPreferences.h"
+#include "platform/RunState.h"
 #include "platform/WebBrowser.h"
 #include "platform/BrowserProfile.h"
 #include "platform/MessageBox.h"
@@ -10,7 +13,11 @@
 #include "core/SettingsStore.h"
 #include "core/StartupFiles.h"
 
+// The sound lives in the static core library: make sure it is linked in.
+static void initResources() { Q_INIT_RESOURCE(morvane); }
+
 Form0::Form0(Session& session) : m_session(session) {
+  initResources();
   setWindowTitle(QStringLiteral("Morvane启动中..."));
   resize(316, 213);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -28,6 +35,15 @@ void Form0::runSequence() {
   StartupFiles::ensureFolder(paths::root(), m_problems);
   StartupFiles::ensureFolder(paths::dataFolder(), m_problems);
   StartupFiles::ensureFile(paths::countdownFile(), StartupFiles::defaultCountdownData(), m_problems);
+  // The alarm's sound, once per start rather than at every main window a page opens.
+  StartupFiles::ensureFolder(paths::alarmFolder(), m_problems);
+  if (!StartupFiles::plainFileExists(paths::alarmSoundFile())) {
+    QFile resource(QStringLiteral(":/CUSTOM/101"));
+    if (resource.open(QIODevice::ReadOnly))
+      StartupFiles::ensureFile(paths::alarmSoundFile(), resource.readAll(), m_problems);
+    else
+      m_problems << QStringLiteral(":/CUSTOM/101：") + resource.errorString();
+  }
   StartupFiles::ensureFolder(paths::settingsFolder(), m_problems);
   if (!StartupFiles::plainFileExists(paths::settingsFile())) {
     QString error;
@@ -47,7 +63,7 @@ void Form0::runSequence() {
 
   SettingsStore::applyStartupFlags(record);
   // The player's mute choice of an earlier run, before any browser opens.
-  WebBrowser::setAllAudioMuted(ShellPreferences::muted());
+  RunState::current().setPagesMuted(ShellPreferences::muted());
   // The browsers' storage: a failure means the login is not kept, which the player must know.
   const QString browserProblem = m_session.browserProfile().problem();
   if (!browserProblem.isEmpty()) m_problems << browserProblem;  // reportProblems tells it once

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "platform/ProcessStarter.h"
+#include "platform/RunState.h"
 #include "platform/WinPath.h"
 #include "core/AppTitle.h"
 #include "core/MorvanePaths.h"
@@ -14,10 +15,9 @@
 using tool_window::twips;
 using tool_window::twipsRect;
 
-QDateTime tksjs::s_fixedNow;
-
-void tksjs::setNowForTesting(const QDateTime& now) { s_fixedNow = now; }
-QDateTime tksjs::now() { return s_fixedNow.isValid() ? s_fixedNow : QDateTime::currentDateTime(); }
+namespace {
+QDateTime now() { return RunState::current().clock().localNow(); }
+}  // namespace
 
 tksjs::tksjs() : QWidget(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);

@@ -12,14 +12,12 @@ class QListWidget;
 class QMenuBar;
 
 // The batch countdown tool: lists the decorations of the countdown data file
-// as day countdowns. Reads the file, never writes it.
+// as day countdowns. Reads the file, never writes it. "Today" and the
+// refresh time come from the run's clock.
 class tksjs : public QWidget {
   Q_OBJECT
  public:
   tksjs();
-  // Tests only: the clock that gives "today" and the refresh time. An invalid value means the real clock.
-  static void setNowForTesting(const QDateTime& now);
-
   // Builds the list from the data file, keeps the window on top and shows the date of the load.
   void Form_Load();
   // Loads again and shows the date and time of the refresh.
@@ -37,8 +35,5 @@ class tksjs : public QWidget {
   QLabel* Label1 = nullptr;
 
  private:
-  static QDateTime now();
-
   QLabel* m_note = nullptr;
-  static QDateTime s_fixedNow;
 };

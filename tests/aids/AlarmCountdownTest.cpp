@@ -20,12 +20,14 @@ const Captions kZeros{"0", "0", "0"};
 
 Captions captionsOf(const AlarmCountdown& c) { return {c.hoursCaption(), c.minutesCaption(), c.secondsCaption()}; }
 
-// A clock the test moves by hand.
+// The program's clock, set and moved by hand.
 struct FakeClock {
-  qint64 now = 50'000;
-  AlarmCountdown::Clock fn() {
-    return [this] { return now; };
-  }
+  Clock clock;
+  FakeClock() { clock.setMonotonicMs(50'000); }
+  qint64 now() const { return clock.monotonicMs(); }
+  void set(qint64 ms) { clock.setMonotonicMs(ms); }
+  void advance(qint64 ms) { clock.advance(ms); }
+  const Clock* ptr() const { return &clock; }
 };
 
 struct CountdownCase {
@@ -43,16 +45,16 @@ class Countdown : public ::testing::TestWithParam<CountdownCase> {};
 TEST_P(Countdown, OnTimeTicks) {
   const auto& tc = GetParam();
   FakeClock clock;
-  AlarmCountdown c(clock.fn());
-  const qint64 t0 = clock.now;
+  AlarmCountdown c(clock.ptr());
+  const qint64 t0 = clock.now();
   ASSERT_TRUE(c.start(tc.h, tc.m, tc.s).ok);
   EXPECT_EQ(captionsOf(c), tc.initial);
   EXPECT_EQ(c.deadlineMs(), t0 + tc.dueStep * 1000);
 
   size_t next = 0;
   for (qint64 step = 1; step <= tc.dueStep; ++step) {
-    clock.now = t0 + step * 1000;
-    EXPECT_EQ(c.msUntilNextTick(clock.now - 1), 1) << "step " << step;
+    clock.set(t0 + step * 1000);
+    EXPECT_EQ(c.msUntilNextTick(clock.now() - 1), 1) << "step " << step;
     const bool due = c.catchUp();
     ASSERT_EQ(due, step == tc.dueStep) << "step " << step;
     if (next < tc.afterStep.size() && tc.afterStep[next].first == step) {
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AlarmCountdownCaptions, DueLeavesZerosOnDisplay) {
   FakeClock clock;
-  AlarmCountdown c(clock.fn());
+  AlarmCountdown c(clock.ptr());
   ASSERT_TRUE(c.start("0", "0", "1").ok);
   EXPECT_FALSE(c.step());
   EXPECT_EQ(captionsOf(c), kZeros);
@@ -111,7 +113,7 @@ class StartInput : public ::testing::TestWithParam<InputCase> {};
 TEST_P(StartInput, AcceptedOrRefusedWithMessage) {
   const auto& tc = GetParam();
   FakeClock clock;
-  AlarmCountdown c(clock.fn());
+  AlarmCountdown c(clock.ptr());
   const auto r = c.start(tc.h, tc.m, tc.s);
   if (QString(tc.messagePart).isEmpty()) {
     EXPECT_TRUE(r.ok) << r.message.toStdString();
@@ -121,7 +123,7 @@ TEST_P(StartInput, AcceptedOrRefusedWithMessage) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.contains(QString::fromUtf8(tc.messagePart))) << r.message.toStdString();
     EXPECT_FALSE(c.isRunning());
-    EXPECT_FALSE(c.catchUp(clock.now + 100'000)) << "a refused start must not count down";
+    EXPECT_FALSE(c.catchUp(clock.now() + 100'000)) << "a refused start must not count down";
   }
 }
 
@@ -147,45 +149,45 @@ TEST(AlarmCountdownStart, EmptyInputsBecomeZeroTexts) {
 
 TEST(AlarmCountdownStart, LargestInputHasExactDeadline) {
   FakeClock clock;
-  AlarmCountdown c(clock.fn());
+  AlarmCountdown c(clock.ptr());
   ASSERT_TRUE(c.start("999999", "999999", "32767").ok);
-  EXPECT_EQ(c.deadlineMs(), clock.now + (999999LL * 3600 + 999999LL * 60 + 32767 + 1) * 1000);
+  EXPECT_EQ(c.deadlineMs(), clock.now() + (999999LL * 3600 + 999999LL * 60 + 32767 + 1) * 1000);
 }
 
 TEST(AlarmCountdownStart, CancelThenRestartBeginsFromNewInput) {
   FakeClock clock;
-  AlarmCountdown c(clock.fn());
+  AlarmCountdown c(clock.ptr());
   ASSERT_TRUE(c.start("0", "0", "10").ok);
-  clock.now += 3000;
+  clock.advance(3000);
   c.catchUp();
   EXPECT_EQ(c.secondsCaption(), "7");
   c.cancel();
   EXPECT_FALSE(c.isRunning());
-  clock.now += 20'000;
+  clock.advance(20'000);
   EXPECT_FALSE(c.catchUp()) << "a cancelled countdown never becomes due";
   EXPECT_EQ(c.secondsCaption(), "7");
 
-  const qint64 restart = clock.now;
+  const qint64 restart = clock.now();
   ASSERT_TRUE(c.start("", "03", "2").ok);
   EXPECT_EQ(captionsOf(c), (Captions{"0", "03", "2"}));
   EXPECT_EQ(c.deadlineMs(), restart + (3 * 60 + 2 + 1) * 1000);
-  clock.now = restart + 1000;
+  clock.set(restart + 1000);
   EXPECT_FALSE(c.catchUp());
   EXPECT_EQ(captionsOf(c), (Captions{"0", "03", "1"}));
 }
 
 TEST(AlarmCountdownCatchUp, BlockedThreeSecondsLandsOnRightDisplayWithSameDeadline) {
   FakeClock clock;
-  AlarmCountdown c(clock.fn());
-  const qint64 t0 = clock.now;
+  AlarmCountdown c(clock.ptr());
+  const qint64 t0 = clock.now();
   ASSERT_TRUE(c.start("0", "1", "0").ok);
   const qint64 deadline = c.deadlineMs();
-  clock.now = t0 + 1000;
+  clock.set(t0 + 1000);
   EXPECT_FALSE(c.catchUp());
   EXPECT_EQ(captionsOf(c), (Captions{"0", "0", "59"}));
 
   // The UI thread was blocked; the next tick arrives 3.3 s late.
-  clock.now = t0 + 5300;
+  clock.set(t0 + 5300);
   EXPECT_FALSE(c.catchUp());
   EXPECT_EQ(captionsOf(c), (Captions{"0", "0", "55"}));
   EXPECT_EQ(c.stepsDone(), 5);
@@ -199,9 +201,9 @@ TEST(AlarmCountdownCatchUp, BlockedThreeSecondsLandsOnRightDisplayWithSameDeadli
 
 TEST(AlarmCountdownCatchUp, BlockPastTheDeadlineReportsDueOnce) {
   FakeClock clock;
-  AlarmCountdown c(clock.fn());
+  AlarmCountdown c(clock.ptr());
   ASSERT_TRUE(c.start("", "", "3").ok);
-  clock.now += 10'000;
+  clock.advance(10'000);
   EXPECT_TRUE(c.catchUp());
   EXPECT_EQ(c.stepsDone(), 4) << "no steps after the due one";
   EXPECT_EQ(captionsOf(c), kZeros);
@@ -210,28 +212,28 @@ TEST(AlarmCountdownCatchUp, BlockPastTheDeadlineReportsDueOnce) {
 // The controller re-arms its timer against the deadline and reports due once.
 TEST(AlarmControllerTest, DrivesDisplayAndDueFromTheClock) {
   FakeClock clock;
-  AlarmController ctl(clock.fn());
+  AlarmController ctl(clock.ptr());
   QSignalSpy display(&ctl, &AlarmController::display);
   QSignalSpy due(&ctl, &AlarmController::due);
-  const qint64 t0 = clock.now;
+  const qint64 t0 = clock.now();
 
   ASSERT_TRUE(ctl.start("", "", "2").ok);
   ASSERT_EQ(display.count(), 1);
   EXPECT_EQ(display.takeFirst(), (QList<QVariant>{"0", "0", "2"}));
   EXPECT_EQ(ctl.armedIntervalMs(), 1000);
 
-  clock.now = t0 + 1250;  // late tick
+  clock.set(t0 + 1250);  // late tick
   ctl.onTimer();
   ASSERT_EQ(display.count(), 1);
   EXPECT_EQ(display.takeFirst(), (QList<QVariant>{"0", "0", "1"}));
   EXPECT_EQ(ctl.armedIntervalMs(), 750);
 
-  clock.now = t0 + 1900;  // early wake-up: nothing due yet, no display
+  clock.set(t0 + 1900);  // early wake-up: nothing due yet, no display
   ctl.onTimer();
   EXPECT_EQ(display.count(), 0);
   EXPECT_EQ(ctl.armedIntervalMs(), 100);
 
-  clock.now = t0 + 3000;  // blocked past the deadline
+  clock.set(t0 + 3000);  // blocked past the deadline
   ctl.onTimer();
   EXPECT_EQ(display.count(), 0) << "the due step leaves the captions alone";
   EXPECT_EQ(due.count(), 1);
@@ -244,7 +246,7 @@ TEST(AlarmControllerTest, DrivesDisplayAndDueFromTheClock) {
 
 TEST(AlarmControllerTest, RefusedStartAndCancelLeaveNoTimer) {
   FakeClock clock;
-  AlarmController ctl(clock.fn());
+  AlarmController ctl(clock.ptr());
   QSignalSpy display(&ctl, &AlarmController::display);
   QSignalSpy due(&ctl, &AlarmController::due);
   EXPECT_FALSE(ctl.start("x", "", "").ok);
@@ -254,7 +256,7 @@ TEST(AlarmControllerTest, RefusedStartAndCancelLeaveNoTimer) {
   ASSERT_TRUE(ctl.start("", "", "").ok);
   ctl.cancel();
   EXPECT_EQ(ctl.armedIntervalMs(), -1);
-  clock.now += 5000;
+  clock.advance(5000);
   ctl.onTimer();
   EXPECT_EQ(due.count(), 0);
 }

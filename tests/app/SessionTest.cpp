@@ -15,6 +15,7 @@
 #include "app/ProgramSession.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
+#include "platform/RunState.h"
 #include "platform/WebBrowser.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
@@ -27,7 +28,7 @@ class SessionTest : public ::testing::Test {
  protected:
   void TearDown() override {
     gui_test::closeAllWindows();
-    WebBrowser::setAllAudioMuted(false);
+    RunState::current().setPagesMuted(false);
   }
   TempDriveC drive;
   gui_test::MessageCapture messages;
@@ -90,11 +91,11 @@ TEST_F(SessionTest, TheOneFilterHandsEachWindowItsOwnKeys) {
   const double before = first->browser()->page()->zoomFactor();
   second->browser()->view()->setFocus();
   QTest::keyClick(second->windowHandle(), Qt::Key_M, Qt::ControlModifier);
-  EXPECT_TRUE(WebBrowser::allAudioMuted()) << "Ctrl+M in the second window";
+  EXPECT_TRUE(RunState::current().pagesMuted()) << "Ctrl+M in the second window";
   EXPECT_TRUE(first->tray()->icon()->toolTip().contains(QStringLiteral("Ctrl+M"))) << "every tray tip follows";
   EXPECT_TRUE(second->tray()->icon()->toolTip().contains(QStringLiteral("Ctrl+M")));
   QTest::keyClick(second->windowHandle(), Qt::Key_M, Qt::ControlModifier);
-  EXPECT_FALSE(WebBrowser::allAudioMuted()) << "handled once per press, not once per window";
+  EXPECT_FALSE(RunState::current().pagesMuted()) << "handled once per press, not once per window";
   EXPECT_EQ(first->browser()->page()->zoomFactor(), before);
 }
 

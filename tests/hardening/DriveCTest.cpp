@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,13 +88,17 @@ TEST_F(DriveC, PlainFileWhereAFolderShouldBeGivesOneMessageNamingTheFile) {
   }
 }
 
-// The sound file that cannot be written is told once per process: a page's
-// pop-up (a further main window loading) does not tell it again.
-TEST_F(DriveC, UnwritableSoundFileIsToldOnceNotByEveryNewWindow) {
+// The drive's files are prepared once per start: a page's pop-up (a further
+// main window) neither writes them again nor tells again what could not be
+// written.
+TEST_F(DriveC, APageWindowLeavesDriveCAlone) {
   drive.writeFile(paths::alarmFolder(), "a file, not a folder");
   gui_test::session().start();
   expectRunning();
   ASSERT_EQ(hardening::settledMessages(messages).size(), 1);
+  // Now both could be written.
+  ASSERT_TRUE(QFile::remove(local(paths::alarmFolder())));
+  ASSERT_TRUE(QFile::remove(local(paths::countdownFile())));
   for (int i = 0; i < 2; ++i) {
     WebBrowser* target = nullptr;
     bool cancel = false;
@@ -100,7 +106,11 @@ TEST_F(DriveC, UnwritableSoundFileIsToldOnceNotByEveryNewWindow) {
     ASSERT_NE(target, nullptr);
   }
   EXPECT_EQ(gui_test::session().mainWindows().size(), 3);
-  gui_test::waitUntil([] { return false; }, 500);
+  EXPECT_FALSE(QFileInfo::exists(local(paths::alarmFolder())));
+  EXPECT_FALSE(QFileInfo::exists(local(paths::countdownFile())));
+  // A report would be posted to the event loop: let it run.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 

@@ -17,6 +17,7 @@
 #include "core/SettingsStore.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
+#include "platform/RunState.h"
 #include "tools/tksjs.h"
 
 #include "support/QtPrinting.h"
@@ -51,10 +52,10 @@ QStringList items(const tksjs* w) {
 
 class HostileCountdown : public ::testing::Test {
  protected:
-  void SetUp() override { tksjs::setNowForTesting(QDateTime(kToday, QTime(9, 0))); }
+  void SetUp() override { RunState::current().clock().setLocalNow(QDateTime(kToday, QTime(9, 0))); }
   void TearDown() override {
     gui_test::closeAllWindows();
-    tksjs::setNowForTesting(QDateTime());
+    RunState::current().clock().useSystemTime();
   }
   QString dataLocal() const { return drive.local(paths::countdownFile()); }
   // Shows the tool, refreshes it once more, and checks that neither touched the file.

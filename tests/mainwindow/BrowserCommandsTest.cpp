@@ -23,6 +23,7 @@
 #include "mainwindow/PageScreenshot.h"
 #include "core/ShellPreferences.h"
 #include "mainwindow/TrayIcon.h"
+#include "platform/RunState.h"
 #include "platform/WebBrowser.h"
 #include "startup/Form0.h"
 #include "core/MorvanePaths.h"
@@ -62,7 +63,7 @@ class BrowserCommands : public ::testing::Test {
   }
   void SetUp() override {
     QFile::remove(ShellPreferences::filePath());
-    WebBrowser::setAllAudioMuted(false);
+    RunState::current().setPagesMuted(false);
     m_notifications->calls.clear();
     gui_test::session().start();
     window = gui_test::session().defaultWindow();
@@ -79,7 +80,7 @@ class BrowserCommands : public ::testing::Test {
   // Ends every window and starts again as a new process would: state comes from the files.
   void restart() {
     gui_test::closeAllWindows();
-    WebBrowser::setAllAudioMuted(false);
+    RunState::current().setPagesMuted(false);
     gui_test::session().start();
     window = gui_test::session().defaultWindow();
   }

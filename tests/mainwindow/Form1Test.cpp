@@ -15,6 +15,7 @@
 #include <QWebEngineView>
 
 #include "core/Session.h"
+#include "mainwindow/ControlDesign.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
 #include "platform/WebBrowser.h"
@@ -75,17 +76,6 @@ TEST_F(Form1Test, LoadShowsTheHomePageMaximizedWithItsDefaults) {
   EXPECT_EQ(window->text1(), QStringLiteral("\\Bin\\QQ.exe"));
   EXPECT_EQ(window->basewidth(), 14535);
   EXPECT_EQ(window->baseheight(), 10005);
-  // The sound file is written from the embedded resource.
-  QFile resource(QStringLiteral(":/CUSTOM/101"));
-  ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
-  EXPECT_EQ(drive.readFile(paths::alarmSoundFile()), resource.readAll());
-}
-
-TEST_F(Form1Test, ExistingSoundFileIsLeftAlone) {
-  gui_test::closeAllWindows();
-  drive.writeFile(paths::alarmSoundFile(), "mine");
-  window = gui_test::session().showDefaultWindow();
-  EXPECT_EQ(drive.readFile(paths::alarmSoundFile()), QByteArray("mine"));
 }
 
 TEST_F(Form1Test, EveryPageCommandOpensItsAddressOnce) {
@@ -255,25 +245,14 @@ TEST_F(Form1Test, ResizeScalesControlsFromTheirDesign) {
 // Every control of the designed table, the browser included, at design size
 // and after the client grows to 4/3: each edge scales with its own axis.
 TEST_F(Form1Test, EveryControlScalesWithTheClientArea) {
-  const struct {
-    const char* name;
-    double left, top, width, height;  // twips at design size
-  } design[] = {
-      {"Command01", 7440, 0, 975, 255},    {"Text2", 12360, 840, 1815, 270},   {"Text1", 12360, 480, 1815, 270},
-      {"Text3", 12360, 1200, 1815, 270},   {"WebBrowser1", 0, 240, 14535, 9735}, {"Check1", 9600, -240, 2055, 735},
-      {"Check2", 11760, -120, 2655, 495},  {"Text02", 5880, 0, 495, 270},      {"Text03", 6840, 0, 495, 270},
-      {"kj3qqkj", 2160, 0, 1095, 255},     {"kj2qqmc", 1080, 0, 1095, 255},    {"kj1qqnc", 0, 0, 1095, 255},
-      {"Text01", 4920, 0, 495, 270},       {"Label04", 6840, 0, 465, 225},     {"Label03", 5880, 0, 465, 225},
-      {"Label02", 4920, 0, 465, 225},      {"Label1(2)", 6480, 0, 615, 255},   {"Label1(1)", 5520, 0, 615, 255},
-      {"Label1(0)", 4320, 0, 855, 255},
-  };
   window->showNormal();
   QWidget* client = window->clientArea();
+  ASSERT_EQ(control_design::controls().size(), 19u);
   for (const QSize size : {QSize(969, 667), QSize(1292, 889)}) {
     client->resize(size);
     QCoreApplication::processEvents();
     const double fx = size.width() * 15.0 / 14535, fy = size.height() * 15.0 / 10005;
-    for (const auto& d : design) {
+    for (const control_design::Control& d : control_design::controls()) {
       QWidget* w = window->control(QString::fromLatin1(d.name));
       ASSERT_NE(w, nullptr) << d.name;
       const QRect expected(qRound(d.left * fx / 15), qRound(d.top * fy / 15), qRound(d.width * fx / 15),

@@ -54,6 +54,10 @@ TEST_F(Form0Test, CleanStartCreatesTreeAndDefaultFilesThenOnlyTheMainWindow) {
   ASSERT_EQ(records.size(), 33);
   EXPECT_EQ(drive.readFile(paths::countdownFile()), gbk::encode(records.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
   EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
+  // The alarm's sound, from the embedded resource.
+  QFile resource(QStringLiteral(":/CUSTOM/101"));
+  ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+  EXPECT_EQ(drive.readFile(paths::alarmSoundFile()), resource.readAll());
   EXPECT_EQ(programWindows(recorder.shown()), QStringList{QStringLiteral("Form1")});
   ASSERT_NE(gui_test::session().startupForm(), nullptr);
   EXPECT_TRUE(gui_test::session().startupForm()->isHidden());
@@ -61,11 +65,13 @@ TEST_F(Form0Test, CleanStartCreatesTreeAndDefaultFilesThenOnlyTheMainWindow) {
   EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_F(Form0Test, OnlyTheMissingDataFileIsWrittenAgain) {
+TEST_F(Form0Test, OnlyTheMissingFilesAreWrittenAgain) {
   const QByteArray settings = settingsWith("倒计时工具=0\r\n农牧场数据=0\r\n关于=0\r\n运行版本=6.012\r\n");
   drive.writeFile(paths::settingsFile(), settings);
+  drive.writeFile(paths::alarmSoundFile(), "mine");
   gui_test::session().start();
   EXPECT_EQ(drive.readFile(paths::settingsFile()), settings);
+  EXPECT_EQ(drive.readFile(paths::alarmSoundFile()), QByteArray("mine"));
   EXPECT_EQ(drive.readFile(paths::countdownFile()), StartupFiles::defaultCountdownData());
 }
 

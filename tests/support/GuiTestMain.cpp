@@ -8,6 +8,7 @@
 #include "app/ProgramSession.h"
 #include "platform/MessageBox.h"
 #include "platform/PlayerSchemeHandler.h"
+#include "platform/RunState.h"
 #include "platform/WebBrowser.h"
 #include "support/GuiHelpers.h"
 
@@ -17,11 +18,10 @@ namespace {
 RecordingHttpServer* g_server = nullptr;
 
 // Each case starts from the process-wide state of a fresh run: nothing told
-// yet, the pages' sound on. So a case passes alone, again, or in any order.
+// yet, the pages' sound on, the system's time. So a case passes alone, again, or in any order.
 class FreshRunState : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
-    msgbox::forgetToldTopics();
-    WebBrowser::setAllAudioMuted(false);
+    RunState::current().resetToFreshRun();
   }
 };
 }

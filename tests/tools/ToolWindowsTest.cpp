@@ -34,6 +34,7 @@
 #include "tools/guanyu.h"
 #include "tools/kjj.h"
 #include "tools/tksjb.h"
+#include "platform/RunState.h"
 #include "tools/tksjs.h"
 
 
@@ -74,10 +75,10 @@ int topLevelCount(const char* className) {
 
 class CountdownWindow : public ::testing::Test {
  protected:
-  void SetUp() override { tksjs::setNowForTesting(QDateTime(QDate(2012, 1, 4), QTime(10, 20, 30))); }
+  void SetUp() override { RunState::current().clock().setLocalNow(QDateTime(QDate(2012, 1, 4), QTime(10, 20, 30))); }
   void TearDown() override {
     closeAndDelete(gui_test::session().countdownList());
-    tksjs::setNowForTesting(QDateTime());
+    RunState::current().clock().useSystemTime();
   }
   void writeData(const QString& text) { drive.writeFile(paths::countdownFile(), gbk::encode(text)); }
   TempDriveC drive;
@@ -108,7 +109,7 @@ TEST_F(CountdownWindow, ShowsTheDataFileAsCountdowns) {
 // "Today" is the player's local date: in a time zone where the date differs
 // from the UTC date right now, a record dated the local today is due today.
 TEST_F(CountdownWindow, TodayIsTheLocalDateNotTheUtcOne) {
-  tksjs::setNowForTesting(QDateTime());  // the real clock
+  RunState::current().clock().useSystemTime();  // the real clock
   const QByteArray savedTz = qgetenv("TZ");
   const QDate utcToday = QDateTime::currentDateTimeUtc().date();
   // UTC+14 is a day ahead from 10:00 UTC on, UTC-12 a day behind until 12:00 UTC: one of them differs now.
@@ -140,7 +141,7 @@ TEST_F(CountdownWindow, RefreshRereadsTheFileAndShowsTheTime) {
   EXPECT_EQ(topLevelCount("tksjs"), 1);
   EXPECT_EQ(w->List1->count(), 1);
 
-  tksjs::setNowForTesting(QDateTime(QDate(2012, 1, 4), QTime(23, 5, 9)));
+  RunState::current().clock().setLocalNow(QDateTime(QDate(2012, 1, 4), QTime(23, 5, 9)));
   w->shuaxin->trigger();
   EXPECT_EQ(listItems(w->List1),
             (QStringList{QStringLiteral("《B》在 2012-01-03 时到期☆"), QStringLiteral(" ※ C ※ 在 {今天} 到期★"),

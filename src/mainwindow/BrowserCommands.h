@@ -1,0 +1,21 @@
+#pragma once
+
+#include <Qt>
+
+// Which key or wheel turn in a main window is a browser command, and what
+// a zoom command makes of the page's zoom: decided here without a browser,
+// carried out by the window on its own view.
+namespace browser_commands {
+
+enum class Command { None, ToggleMute, ZoomIn, ZoomOut, ZoomReset, SaveScreenshot };
+
+// Ctrl+M mute, Ctrl+= / Ctrl++ (with or without Shift) zoom in, Ctrl+-
+// zoom out, Ctrl+0 zoom reset, Ctrl+Shift+S screenshot; the keypad's keys
+// count as the main ones. The F-keys are menu items, not browser commands.
+Command forKey(int key, Qt::KeyboardModifiers modifiers);
+// Ctrl and the wheel zoom in (away from the user) or out; other turns scroll.
+Command forWheel(Qt::KeyboardModifiers modifiers, int angleDeltaY);
+// The zoom factor after `command` from `current`; `current` for a command that is not a zoom.
+double zoomAfter(Command command, double current);
+
+}  // namespace browser_commands
