@@ -17,7 +17,7 @@
 
 namespace {
 
-TEST(AidsOnWayland, EnterAidTypesIntoOurPageAtItsPace) {
+TEST(AidsOnWayland, EnterAidTypesIntoOurPageAndStops) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
   ASSERT_TRUE(qEnvironmentVariableIsEmpty("DISPLAY"));
   TempDriveC drive;
@@ -38,15 +38,30 @@ TEST(AidsOnWayland, EnterAidTypesIntoOurPageAtItsPace) {
   ASSERT_TRUE(gui_test::startPageKeyLog(w->browser())) << "the page took no key";
   ASSERT_TRUE(gui_test::pageKeyLog(w->browser()).isEmpty());
 
-  w->enterAid()->setInterval(100);
+  // Its pace is bench/aids' to measure; here: keys arrive, and stop with the switch.
+  constexpr int kPeriodMs = 100;
+  w->enterAid()->setInterval(kPeriodMs);
   auto* check2 = qobject_cast<QCheckBox*>(w->control(QStringLiteral("Check2")));
+  const auto count = [&](const QString& entry) {
+    const QStringList log = gui_test::pageKeyLog(w->browser());
+    return int(std::count_if(log.begin(), log.end(), [&](const QString& e) { return e.startsWith(entry); }));
+  };
+  const QString enter = QStringLiteral("down Enter Enter true");
+  const QString mark = QStringLiteral("up Control ");
+  // A key typed now reaches the page after every key typed before it.
+  const auto markAndCount = [&](int marks) {
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Control);
+    EXPECT_TRUE(gui_test::waitUntil([&] { return count(mark) == marks; })) << "mark " << marks;
+    return count(enter);
+  };
   check2->setChecked(true);
-  QTest::qWait(10000);
+  EXPECT_TRUE(gui_test::waitUntil([&] { return count(enter) >= 5; })) << "the aid's keys reach the page";
   check2->setChecked(false);
-  QTest::qWait(300);  // the last keys reach the page
-  const int enters = int(gui_test::pageKeyLog(w->browser()).count(QStringLiteral("down Enter Enter true")));
-  EXPECT_GE(enters, 99) << "of 100 ticks in 10 s";
-  EXPECT_LE(enters, 101);
+  const int atSwitch = markAndCount(1);
+  EXPECT_GE(atSwitch, 5);
+  // Three of its periods later nothing more has come.
+  QTest::qWait(3 * kPeriodMs);
+  EXPECT_EQ(markAndCount(2), atSwitch) << "keys after the switch";
   EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
   gui_test::closeAllWindows();
 }

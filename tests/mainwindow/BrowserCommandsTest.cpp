@@ -154,6 +154,7 @@ TEST_F(BrowserCommands, ZoomIsRememberedPerHost) {
 
 TEST_F(BrowserCommands, CtrlShiftSSavesWhatThePageShowsAndSaysWhere) {
   QTemporaryDir pictures;
+  ASSERT_TRUE(QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME")));  // also when this case runs alone
   QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
   ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
   dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(pictures.path()) + "\"\n");
@@ -164,8 +165,14 @@ TEST_F(BrowserCommands, CtrlShiftSSavesWhatThePageShowsAndSaysWhere) {
   green.body = "<!doctype html><html><body style=\"margin:0;background:rgb(0,200,0)\"></body></html>";
   testServer().setRoute(QStringLiteral("/green.html"), green);
   ASSERT_TRUE(load(window, QStringLiteral("http://rc.qzone.qq.com/green.html")));
-  gui_test::waitUntil([] { return false; }, 500);  // painted
-  press(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  window->browser()->view()->setFocus();  // the page has the focus, as when playing
+  // Painted, with the focus: the view's own picture of the page is green in the middle.
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    const QImage view = window->browser()->view()->grab().toImage();
+    const QColor c = view.pixelColor(view.width() / 2, view.height() / 2);
+    return c.red() < 30 && c.green() > 170 && c.blue() < 30;
+  }));
+  QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   QStringList files;
   ASSERT_TRUE(gui_test::waitUntil([&] {
     files = QDir(PageScreenshot::folder()).entryList({QStringLiteral("*.png")}, QDir::Files);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -47,13 +48,27 @@ class Form1Test : public ::testing::Test {
     gui_test::closeAllWindows();
     testServer().clearRoutes();
   }
-  // Runs `command` and waits for the page it should open; then checks that it was opened once.
+  // Runs `command` and waits for the page it should open; then checks that it
+  // was opened once, after the page it opened has made a request of its own.
   void expectOpens(const std::function<void()>& command, const QString& host, const QString& path, const char* what) {
     testServer().clearRequests();
+    QSignalSpy completed(window->browser(), &WebBrowser::DocumentComplete);
     command();
     ASSERT_TRUE(testServer().waitFor([&](const Request& r) { return isPage(r, host, path); })) << what;
-    gui_test::waitUntil([] { return false; }, 300);
-    EXPECT_EQ(testServer().count([&](const Request& r) { return r.path != QLatin1String("/favicon.ico"); }), 1) << what;
+    ASSERT_TRUE(gui_test::waitUntil([&] {
+      return std::any_of(completed.begin(), completed.end(), [&](const QList<QVariant>& args) {
+        const QUrl url(args.at(0).toString());
+        return url.host() == host && url.path() == path;
+      });
+    })) << what << ": the page did not complete";
+    ASSERT_TRUE(gui_test::pageSentinel(window->browser())) << what;
+    EXPECT_EQ(pageRequests(), 1) << what;
+  }
+  // Requests other than the browser's icon and the tests' sentinels.
+  static int pageRequests() {
+    return testServer().count([](const Request& r) {
+      return r.path != QLatin1String("/favicon.ico") && !r.path.startsWith(QLatin1String("/test-sentinel/"));
+    });
   }
   void loadAndWait(const QString& url) {
     window->browser()->Navigate(url);
@@ -136,8 +151,9 @@ TEST_F(Form1Test, ShortcutKeysWorkWhileTheBrowserHasTheFocus) {
   expectOpens([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); }, "qzone.qq.com", "/", "Del");
   testServer().clearRequests();
   for (Qt::Key key : {Qt::Key_F5, Qt::Key_F9, Qt::Key_F10, Qt::Key_F11}) QTest::keyClick(QApplication::focusWidget(), key);
-  gui_test::waitUntil([] { return false; }, 500);
-  EXPECT_EQ(testServer().count([](const Request& r) { return r.path != QLatin1String("/favicon.ico"); }), 0);
+  // A key that opens a page: what the keys before it did came first.
+  expectOpens([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8); }, "rc.qzone.qq.com", "/myhome/happyfarm/",
+              "F8 after F5, F9, F10 and F11");
 }
 
 TEST_F(Form1Test, PersonalPageGivesTheNumberAndCaption) {
@@ -154,12 +170,16 @@ TEST_F(Form1Test, FramesCompleteToo) {
   RecordingHttpServer::Reply page;
   page.body = "<html><body><iframe src='http://user.qzone.qq.com/777'></iframe></body></html>";
   testServer().setRoute(QStringLiteral("/framed.html"), page);
+  QSignalSpy completed(window->browser(), &WebBrowser::DocumentComplete);
   loadAndWait(QStringLiteral("http://rc.qzone.qq.com/framed.html"));
   ASSERT_TRUE(gui_test::waitUntil([&] { return window->text2() == QLatin1String("777"); }));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("【777】Tovik专用Morvane V6.0 公测版"));
   // The frame completed before the page that holds it: the page's address is the last one recorded.
-  gui_test::waitUntil([] { return false; }, 1500);
+  ASSERT_TRUE(gui_test::pageSentinel(window->browser()));
   EXPECT_EQ(window->text3(), QStringLiteral("http://rc.qzone.qq.com/framed.html"));
+  QStringList order;
+  for (const QList<QVariant>& args : completed) order << args.at(0).toString();
+  EXPECT_EQ(order, QStringList({QStringLiteral("http://user.qzone.qq.com/777"), QStringLiteral("http://rc.qzone.qq.com/framed.html")}));
 }
 
 TEST_F(Form1Test, OneClickPageNeedsASeenAccount) {
@@ -198,10 +218,14 @@ TEST_F(Form1Test, PageNewWindowRequestsOpenAFurtherMainWindow) {
 
 TEST_F(Form1Test, PageScriptsCannotCloseTheWindowOrShowDialogs) {
   RecordingHttpServer::Reply page;
-  page.body = "<html><body><script>alert('x'); confirm('y'); window.close();</script></body></html>";
+  page.body = "<html><body><script>alert('x'); confirm('y'); window.close();"
+              "setTimeout(function(){ new Image().src = '/close-tried'; }, 0);</script></body></html>";
   testServer().setRoute(QStringLiteral("/closer.html"), page);
   loadAndWait(QStringLiteral("http://rc.qzone.qq.com/closer.html"));
-  gui_test::waitUntil([] { return false; }, 500);
+  ASSERT_TRUE(testServer().waitFor([](const Request& r) { return r.path == QLatin1String("/close-tried"); }));
+  // The close request travels from the page to the window before any answer after it.
+  gui_test::evaluateInPage(window->browser(), QStringLiteral("1"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(gui_test::session().defaultWindow(), window);
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << w->metaObject()->className();
@@ -222,7 +246,9 @@ TEST_F(Form1Test, PageOpenedByAScriptCannotCloseItsWindow) {
   ASSERT_TRUE(gui_test::waitUntil([] { return gui_test::session().mainWindows().size() == 2; }));
   QPointer<Form1> opened = gui_test::session().mainWindows().at(1);
   ASSERT_TRUE(testServer().waitFor([](const Request& r) { return r.path == QLatin1String("/close-tried"); }));
-  gui_test::waitUntil([] { return false; }, 1000);
+  // The close request travels from the page to the window before any answer after it.
+  gui_test::evaluateInPage(opened->browser(), QStringLiteral("1"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_FALSE(opened.isNull()) << "the window was closed";
   EXPECT_TRUE(opened->isVisible());
   EXPECT_EQ(gui_test::session().mainWindows().size(), 2);
@@ -296,8 +322,12 @@ TEST_F(Form1Test, LeftPressWhileTheRightButtonIsHeldOpensNoPopup) {
   QMouseEvent press(QEvent::MouseButtonPress, at, client->mapToGlobal(at), Qt::LeftButton,
                     Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
   QApplication::sendEvent(client, &press);
-  gui_test::waitUntil([] { return false; }, 300);
   EXPECT_FALSE(window->popup(QStringLiteral("yj"))->isVisible());
+  // The same press with the right button alone opens it at once: the check above came after the handler.
+  QMouseEvent right(QEvent::MouseButtonPress, at, client->mapToGlobal(at), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(client, &right);
+  EXPECT_TRUE(window->popup(QStringLiteral("yj"))->isVisible());
+  window->popup(QStringLiteral("yj"))->close();
 }
 
 // A real pointer click on the left quarter of each time box focuses that box.

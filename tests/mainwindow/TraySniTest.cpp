@@ -8,6 +8,7 @@
 #include <QDBusInterface>
 #include <QMenu>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
@@ -18,6 +19,13 @@
 #include "support/TempDriveC.h"
 
 namespace {
+
+int colours(const QImage& image) {
+  QSet<QRgb> seen;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y));
+  return int(seen.size());
+}
 
 bool hostRegistered() {
   QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
@@ -67,7 +75,9 @@ TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct
   // Out of the bar's way (no window manager here places windows).
   window->setWindowState(Qt::WindowNoState);
   window->setGeometry(300, 200, 900, 600);
-  gui_test::waitUntil([] { return false; }, 1500);  // the host draws the icon
+  // The host draws the icon: the bar's first slot is no longer plain.
+  const QRect firstSlot(0, 0, 30, 30);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return colours(gui_test::screenArea(firstSlot)) > 2; }, 15000)) << "no icon drawn";
 
   // The host shows the menu we export: the default window's tray menu, item for item.
   QMenu* menu = window->tray()->icon()->contextMenu();
@@ -75,15 +85,20 @@ TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct
   EXPECT_EQ(menu->actions(), window->popup(QStringLiteral("Mnu_Menu"))->actions());
 
   QSignalSpy raised(window->tray(), &TrayIcon::rightButtonPressed);
+  gui_test::ShowRecorder shown;
+  const QRect belowTheBar(0, 30, 120, 60);
+  const QImage before = gui_test::screenArea(belowTheBar);
+  // The host tells a left click as an activation: once it came, nothing else did.
+  QSignalSpy activated(window->tray()->icon(), &QSystemTrayIcon::activated);
   gui_test::xClick(QPoint(15, 15), 1);
-  gui_test::waitUntil([] { return false; }, 500);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return activated.count() > 0; }, 10000)) << "the host did not tell the click";
+  gui_test::xRoundTrip();
   EXPECT_EQ(raised.count(), 0) << "a left click opens nothing";
 
-  gui_test::ShowRecorder shown;
   gui_test::xClick(QPoint(15, 15), 3);
   ASSERT_TRUE(gui_test::waitUntil([&] { return raised.count() > 0; }, 10000)) << "the host did not open the menu";
-  // In the host's menu: 官网, 工具, 设置 — the third item opens the settings dialog.
-  gui_test::waitUntil([] { return false; }, 500);
+  // In the host's menu, once drawn: 官网, 工具, 设置 — the third item opens the settings dialog.
+  ASSERT_TRUE(gui_test::waitUntil([&] { return gui_test::screenArea(belowTheBar) != before; }, 10000)) << "no menu on screen";
   QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
                                                QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                                                QStringLiteral("Return")});

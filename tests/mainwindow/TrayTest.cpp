@@ -73,7 +73,7 @@ TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) 
 
   // Left clicks change nothing.
   xClick(first->tray()->icon()->geometry().center(), 1);
-  gui_test::waitUntil([] { return false; }, 300);
+  gui_test::xRoundTrip();
   EXPECT_FALSE(first->popup(QStringLiteral("Mnu_Menu"))->isVisible());
 
   // The press raises the window, and only the release opens the menu.
@@ -87,7 +87,7 @@ TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) 
                                                                      .arg(icon.x())
                                                                      .arg(icon.y())});
   EXPECT_TRUE(gui_test::waitUntil([&] { return first->isActiveWindow(); }, 10000)) << "raised on the press";
-  gui_test::waitUntil([] { return false; }, 300);
+  gui_test::xRoundTrip();
   EXPECT_FALSE(first->popup(QStringLiteral("Mnu_Menu"))->isVisible()) << "no menu before the release";
   QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("3")});
   ASSERT_TRUE(gui_test::waitUntil([&] { return first->popup(QStringLiteral("Mnu_Menu"))->isVisible(); }, 10000));

@@ -74,14 +74,15 @@ TEST_F(BrowserFallback, MissingPlayerFolderGivesOneMessageOnTheFirstFlashPageAnd
   WebBrowser browser(gui_test::session().browserProfile());
   browser.show();
   ASSERT_TRUE(load(browser, QStringLiteral("/missing/plain.html")));
-  gui_test::waitUntil([] { return false; }, 500);
+  ASSERT_TRUE(gui_test::pageSentinel(&browser));
   EXPECT_TRUE(messages.texts().isEmpty()) << "a page without Flash says nothing";
 
   ASSERT_TRUE(load(browser, QStringLiteral("/missing/game.html")));
   ASSERT_TRUE(gui_test::waitUntil([&] { return messages.texts().size() == 1; }, 10000));
   EXPECT_TRUE(messages.texts().first().contains(scratch().filePath(QStringLiteral("no-player")))) << messages.texts().first().toStdString();
   ASSERT_TRUE(load(browser, QStringLiteral("/missing/framed.html")));
-  gui_test::waitUntil([] { return false; }, 1000);
+  // The frame asks for the player before it completes, and completes before the page.
+  ASSERT_TRUE(gui_test::pageSentinel(&browser));
   EXPECT_EQ(messages.texts().size(), 1) << "once per process";
 }
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -22,6 +24,9 @@
 #include "platform/MessageBox.h"
 #include "platform/WebBrowser.h"
 #include "startup/Form0.h"
+#include "support/RecordingHttpServer.h"
+
+#include <xcb/xcb.h>
 
 namespace gui_test {
 
@@ -51,6 +56,31 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     loop.exec();
   }
   return true;
+}
+
+void xRoundTrip() {
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    xcb_connection_t* connection = x11->connection();
+    // The reply comes after every event the server queued for us before it.
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  }
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+}
+
+bool pageSentinel(WebBrowser* browser) {
+  static int count = 0;
+  const QString path = QStringLiteral("/test-sentinel/%1").arg(++count);
+  browser->page()->runJavaScript(QStringLiteral("new Image().src = '%1';").arg(path), QWebEngineScript::ApplicationWorld);
+  const bool seen = testServer().waitFor([&](const RecordingHttpServer::Request& r) { return r.path == path; });
+  QCoreApplication::processEvents();
+  return seen;
+}
+
+QImage screenArea(const QRect& area) {
+  return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
 QVariant evaluateInPage(WebBrowser* browser, const QString& script) {
@@ -92,9 +122,16 @@ bool startPageKeyLog(WebBrowser* browser) {
     QTest::qWait(100);
     return !pageKeyLog(browser).isEmpty();
   }, 15000);
-  QTest::qWait(200);  // the probe's last events land before the fresh log starts
+  if (!seen) return false;
+  // The probe's last events land before the fresh log starts: a key typed
+  // after them arrives after them.
+  if (QWindow* w = QGuiApplication::focusWindow()) QTest::keyClick(w, Qt::Key_Control);
+  const bool marked = waitUntil([&] {
+    const QStringList log = pageKeyLog(browser);
+    return std::any_of(log.begin(), log.end(), [](const QString& e) { return e.startsWith(QStringLiteral("up Control ")); });
+  }, 15000);
   evaluateInPage(browser, QStringLiteral("window.__keys = []; 0"));
-  return seen;
+  return marked;
 }
 
 QStringList pageKeyLog(WebBrowser* browser) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QStringList>
 #include "support/QtPrinting.h"
 #include <functional>
@@ -32,6 +33,20 @@ QVariant evaluateInPage(WebBrowser* browser, const QString& script);
 // Clicks with the X server's own pointer, as a user would, through xdotool.
 // The pointer rests on the point before the press, as a hand would leave it.
 void xClick(const QPoint& global, int button);
+
+// Absence is proved after a known event, never after a sleep. These make the event:
+//
+// On X11: returns when every X event that came before the call (from our
+// requests or another program's, xdotool's included) has been handled by
+// this process: a round trip to the X server, then the event queue. Elsewhere
+// only the queue.
+void xRoundTrip();
+// The page of `browser` requests a path of its own from the test server;
+// true once the server saw it. Whatever the page's document did before (its
+// loads, its scripts' requests) came before it.
+bool pageSentinel(WebBrowser* browser);
+// What the screen shows in `area` (global coordinates).
+QImage screenArea(const QRect& area);
 
 // Starts recording the key events the page's document sees (capture phase):
 // each as "down|up <key> <code> <trusted>", in order. False when the page
