@@ -2,8 +2,6 @@
 
 #include <QWebEnginePage>
 
-#include "platform/WebBrowser.h"
-
 RunState& RunState::current() {
   static RunState state;
   return state;
@@ -17,15 +15,15 @@ void RunState::resetToFreshRun() {
 
 void RunState::setPagesMuted(bool muted) {
   m_pagesMuted = muted;
-  for (WebBrowser* b : std::as_const(m_browsers)) b->page()->setAudioMuted(muted);
+  for (QWebEnginePage* page : std::as_const(m_pages)) page->setAudioMuted(muted);
 }
 
-void RunState::browserMade(WebBrowser* browser) {
-  m_browsers << browser;
-  browser->page()->setAudioMuted(m_pagesMuted);
+void RunState::pageMade(QWebEnginePage* page) {
+  m_pages << page;
+  page->setAudioMuted(m_pagesMuted);
 }
 
-void RunState::browserGone(WebBrowser* browser) { m_browsers.removeAll(browser); }
+void RunState::pageGone(QWebEnginePage* page) { m_pages.removeAll(page); }
 
 bool RunState::firstTimeToTell(const QString& topic) {
   if (m_toldTopics.contains(topic)) return false;

@@ -6,10 +6,10 @@
 
 #include "platform/Clock.h"
 
-class WebBrowser;
+class QWebEnginePage;
 
 // What one run of the program holds for all its windows at once: the live
-// browsers and whether their pages are muted, the topics already told once,
+// pages and whether they are muted, the topics already told once,
 // and the clock the windows read. One owner, so that a test can give each
 // case the state of a fresh run.
 class RunState {
@@ -19,12 +19,12 @@ class RunState {
   // As a new run starts: pages' sound on, nothing told yet, the system's time.
   void resetToFreshRun();
 
-  // Mutes or unmutes the page sound of every browser, now and later made.
+  // Mutes or unmutes the sound of every page, now and later made.
   void setPagesMuted(bool muted);
   bool pagesMuted() const { return m_pagesMuted; }
-  // A browser came or went; a new one takes the mute setting at once.
-  void browserMade(WebBrowser* browser);
-  void browserGone(WebBrowser* browser);
+  // A browser's page came or went; a new one takes the mute setting at once.
+  void pageMade(QWebEnginePage* page);
+  void pageGone(QWebEnginePage* page);
 
   // True the first time `topic` is asked about in this run, false after.
   bool firstTimeToTell(const QString& topic);
@@ -32,7 +32,7 @@ class RunState {
   Clock& clock() { return m_clock; }
 
  private:
-  QList<WebBrowser*> m_browsers;
+  QList<QWebEnginePage*> m_pages;
   bool m_pagesMuted = false;
   QSet<QString> m_toldTopics;
   Clock m_clock;

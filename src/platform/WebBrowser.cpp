@@ -24,11 +24,11 @@ WebBrowser::WebBrowser(BrowserProfile& profile, QWidget* parent) : QWidget(paren
   });
   m_view->setPage(m_page);
   layout->addWidget(m_view);
-  RunState::current().browserMade(this);
+  RunState::current().pageMade(m_page);
 }
 
 WebBrowser::~WebBrowser() {
-  RunState::current().browserGone(this);
+  RunState::current().pageGone(m_page);
   // The page must go before the view that shows it.
   m_view->setPage(nullptr);
   delete m_page;

@@ -34,6 +34,13 @@ bool isValidUtf8(const std::string& s) {
 
 std::string hive(const std::string& body) { return kHead + "[Software\\\\Test] 1700000000\n#time=1d9a1b2c3d4e5f6\n" + body; }
 
+// The text of a value as UTF-8; nothing when the value is not found.
+std::optional<std::string> textOf(const std::string& hiveText, const std::string& key, const std::string& name) {
+  const auto v = findValue(hiveText, key, name);
+  if (!v) return std::nullopt;
+  return v->utf8;
+}
+
 }  // namespace
 
 TEST(WineRegistry, ReadsEachValueForm) {
@@ -126,12 +133,8 @@ TEST(WineRegistry, MatchesNamesIgnoringAsciiCaseAndEscapedKeyNames) {
   const std::string text = kHead +
                            "[Software\\\\Odd\\]Name\\\\Sub] 1\n\"MixedCase\"=\"x\"\n"
                            "[SOFTWARE\\\\\\x817e\\x8baf] 1\n\"v\"=\"y\"\n";
-  auto odd = findValue(text, "software\\odd]name\\SUB", "mixedcase");
-  ASSERT_TRUE(odd);
-  EXPECT_EQ(odd->utf8, "x");
-  auto cjk = findValue(text, "Software\\\xe8\x85\xbe\xe8\xae\xaf", "V");
-  ASSERT_TRUE(cjk);
-  EXPECT_EQ(cjk->utf8, "y");
+  EXPECT_EQ(textOf(text, "software\\odd]name\\SUB", "mixedcase"), "x");
+  EXPECT_EQ(textOf(text, "Software\\\xe8\x85\xbe\xe8\xae\xaf", "V"), "y");
   // Parent and child keys are other keys.
   EXPECT_FALSE(findValue(text, "Software\\Odd]Name", "MixedCase"));
   EXPECT_FALSE(findValue(text, "Software\\Odd]Name\\Sub\\Deeper", "MixedCase"));
@@ -155,12 +158,8 @@ TEST(WineRegistry, SkipsMalformedLinesAndKeepsReading) {
     EXPECT_FALSE(findValue(text, "Software\\Test", name));
   }
   // A value line Wine cannot read leaves the earlier value as it was.
-  auto dup = findValue(text, "Software\\Test", "Dup");
-  ASSERT_TRUE(dup);
-  EXPECT_EQ(dup->utf8, "first");
-  auto good = findValue(text, "Software\\Test", "Good");
-  ASSERT_TRUE(good);
-  EXPECT_EQ(good->utf8, "ok");
+  EXPECT_EQ(textOf(text, "Software\\Test", "Dup"), "first");
+  EXPECT_EQ(textOf(text, "Software\\Test", "Good"), "ok");
 }
 
 TEST(WineRegistry, NeedsTheHeader) {

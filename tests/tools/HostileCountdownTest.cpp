@@ -9,7 +9,7 @@
 #include <QRandomGenerator>
 
 #include "core/Session.h"
-#include "HardeningSupport.h"
+#include "support/HardeningSupport.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
 #include "startup/Form0.h"
@@ -53,10 +53,7 @@ QStringList items(const tksjs* w) {
 class HostileCountdown : public ::testing::Test {
  protected:
   void SetUp() override { RunState::current().clock().setLocalNow(QDateTime(kToday, QTime(9, 0))); }
-  void TearDown() override {
-    gui_test::closeAllWindows();
-    RunState::current().clock().useSystemTime();
-  }
+  void TearDown() override { gui_test::closeAllWindows(); }
   QString dataLocal() const { return drive.local(paths::countdownFile()); }
   // Shows the tool, refreshes it once more, and checks that neither touched the file.
   tksjs* showAndRefresh(const QByteArray& bytes) {
@@ -67,6 +64,16 @@ class HostileCountdown : public ::testing::Test {
     EXPECT_TRUE(drive.readFile(paths::countdownFile()) == bytes);
     EXPECT_EQ(QFileInfo(dataLocal()).lastModified(), modified);
     return w;
+  }
+  // Starts the program with the countdown tool among its start-up windows; returns the tool.
+  tksjs* startWithTheCountdownTool() {
+    QByteArray settings = SettingsStore::defaultFileBytes();
+    settings.replace(g(QStringLiteral("倒计时工具=0")), g(QStringLiteral("倒计时工具=1")));
+    drive.writeFile(paths::settingsFile(), settings);
+    gui_test::session().start();
+    EXPECT_NE(gui_test::session().defaultWindow(), nullptr);
+    EXPECT_TRUE(gui_test::session().defaultWindow() && gui_test::session().defaultWindow()->isVisible());
+    return gui_test::session().countdownList();
   }
   TempDriveC drive;
   gui_test::MessageCapture messages;
@@ -129,14 +136,7 @@ TEST_F(HostileCountdown, HundredThousandLinesAtStartUpShowTheFirst32767AndKeepTh
   for (int i = 0; i < 100000; ++i)
     data += "2012-01-10/n" + QByteArray::number(i).rightJustified(6, '0') + "\r\n";
   drive.writeFile(paths::countdownFile(), data);
-  QByteArray settings = SettingsStore::defaultFileBytes();
-  settings.replace(g(QStringLiteral("倒计时工具=0")), g(QStringLiteral("倒计时工具=1")));
-  drive.writeFile(paths::settingsFile(), settings);
-
-  gui_test::session().start();
-  ASSERT_NE(gui_test::session().defaultWindow(), nullptr);
-  EXPECT_TRUE(gui_test::session().defaultWindow()->isVisible());
-  tksjs* w = gui_test::session().countdownList();
+  tksjs* w = startWithTheCountdownTool();
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(w->List1->count(), 32767);
   EXPECT_EQ(w->List1->item(0)->text(), ahead(QStringLiteral("n000000"), kToday.addDays(6)));
@@ -149,17 +149,11 @@ TEST_F(HostileCountdown, HundredThousandLinesAtStartUpShowTheFirst32767AndKeepTh
 
 TEST_F(HostileCountdown, FolderInPlaceOfTheDataFileGivesOneMessageAndANote) {
   QDir().mkpath(dataLocal());
-  QByteArray settings = SettingsStore::defaultFileBytes();
-  settings.replace(g(QStringLiteral("倒计时工具=0")), g(QStringLiteral("倒计时工具=1")));
-  drive.writeFile(paths::settingsFile(), settings);
-  gui_test::session().start();
-  ASSERT_NE(gui_test::session().defaultWindow(), nullptr);
-  EXPECT_TRUE(gui_test::session().defaultWindow()->isVisible());
+  tksjs* w = startWithTheCountdownTool();
   const QStringList texts = hardening::settledMessages(messages);
   ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(texts[0].contains(dataLocal())) << texts[0].toStdString();
   EXPECT_TRUE(texts[0].contains(hardening::osError(EISDIR))) << texts[0].toStdString();
-  tksjs* w = gui_test::session().countdownList();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->List1->count(), 0);
   EXPECT_TRUE(w->note().contains(dataLocal())) << w->note().toStdString();

@@ -1,5 +1,5 @@
 #include "core/Session.h"
-#include "HardeningSupport.h"
+#include "support/HardeningSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "core/Session.h"
-#include "HardeningSupport.h"
+#include "support/HardeningSupport.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
 #include "settings_dialog/INIsz.h"

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "core/Session.h"
-#include "HardeningSupport.h"
+#include "support/HardeningSupport.h"
 #include "mainwindow/Form1.h"
 #include "platform/Gbk.h"
 #include "platform/WebBrowser.h"

@@ -17,7 +17,7 @@
 #include <cerrno>
 
 #include "core/Session.h"
-#include "HardeningSupport.h"
+#include "support/HardeningSupport.h"
 #include "mainwindow/Form1.h"
 #include "platform/WebBrowser.h"
 #include "platform/Gbk.h"
