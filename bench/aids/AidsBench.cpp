@@ -69,13 +69,36 @@ struct KeyResult {
   double p50 = -1, p99 = -1, worst = -1;              // between arrivals, X server time
   double sendP50 = -1, sendP99 = -1, sendWorst = -1;  // between sends, our monotonic clock
   int screenshots = 0;
+  QString late;  // the intervals off by more than 10 ms: "#index send±ms arrival±ms"
 };
+
+// The intervals whose error passes 10 ms at send or at arrival, with both
+// errors, so that the cause (our thread late, or the way to the receiver) shows.
+QString lateTicks(const std::vector<qint64>& sends, const std::vector<qint64>& arrivals, int intervalMs) {
+  QStringList out;
+  const size_t n = std::max(sends.size(), arrivals.size());
+  for (size_t i = 1; i < n; ++i) {
+    const auto error = [&](const std::vector<qint64>& t) -> qint64 {
+      return i < t.size() ? t[i] - t[i - 1] - intervalMs : 0;
+    };
+    const qint64 send = error(sends), arrival = error(arrivals);
+    if (std::abs(send) > 10 || std::abs(arrival) > 10)
+      out << QStringLiteral("#%1 send%2%3 arrival%4%5")
+                 .arg(i)
+                 .arg(send >= 0 ? "+" : "")
+                 .arg(send)
+                 .arg(arrival >= 0 ? "+" : "")
+                 .arg(arrival);
+  }
+  return out.isEmpty() ? QStringLiteral("none") : out.join(QStringLiteral(", "));
+}
 
 void printInWindow(const char* what, const KeyResult& k) {
   std::printf("| %s: keys received | %d/%d | >= 99/100 |\n", what, k.received, k.sent);
   std::printf("| %s: interval error at arrival p50/p99/worst (ms) | %.0f / %.0f / %.0f | p99 <= 10 |\n", what, k.p50,
               k.p99, k.worst);
   if (k.screenshots > 0) std::printf("| %s: screenshots saved meanwhile | %d | (one a second) |\n", what, k.screenshots);
+  std::printf("| %s: late intervals | %s | none |\n", what, qPrintable(k.late));
 }
 
 void summarize(const std::vector<qint64>& times, int intervalMs, double& p50, double& p99, double& worst) {
@@ -119,6 +142,7 @@ KeyResult enterAidIntoXev(int intervalMs, int durationMs) {
   r.received = int(times.size());
   summarize(times, intervalMs, r.p50, r.p99, r.worst);
   summarize(sendTimes, intervalMs, r.sendP50, r.sendP99, r.sendWorst);
+  r.late = lateTicks(sendTimes, times, intervalMs);
   return r;
 }
 
@@ -155,19 +179,22 @@ KeyResult enterAidInWindow(BrowserProfile& profile, int intervalMs, int duration
   } arrivals;
   box->installEventFilter(&arrivals);
 
+  AutoKeyAid aid(AutoKeyAid::Kind::Enter);
   QTimer shooter;
   int saved = 0;
   if (page) {
+    // As the main window takes one: in a gap between the aid's ticks.
     QObject::connect(&shooter, &QTimer::timeout, [&] {
-      auto* job = PageScreenshot::save(page->view(), &window);
-      QObject::connect(job, &PageScreenshot::saved, [&](const QString& path) {
-        ++saved;
-        QFile::remove(path);
+      AutoKeyAid::runClearOfTicks({&aid}, PageScreenshot::kMostGrabMs, &window, [&] {
+        auto* job = PageScreenshot::save(page->view(), &window);
+        QObject::connect(job, &PageScreenshot::saved, [&](const QString& path) {
+          ++saved;
+          QFile::remove(path);
+        });
       });
     });
     shooter.start(1000);
   }
-  AutoKeyAid aid(AutoKeyAid::Kind::Enter);
   const std::vector<qint64> sendTimes = runAid(aid, intervalMs, durationMs);
   shooter.stop();
   spin(500);
@@ -176,6 +203,7 @@ KeyResult enterAidInWindow(BrowserProfile& profile, int intervalMs, int duration
   r.screenshots = saved;
   summarize(arrivals.times, intervalMs, r.p50, r.p99, r.worst);
   summarize(sendTimes, intervalMs, r.sendP50, r.sendP99, r.sendWorst);
+  r.late = lateTicks(sendTimes, arrivals.times, intervalMs);
   return r;
 }
 
@@ -235,8 +263,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const KeyResult keys = enterAidIntoXev(100, 10'000);
-  const AlarmResult quiet = alarmWithBlock(6, 0, 0);
-  const AlarmResult blocked = alarmWithBlock(6, 2500, 3000);
+  // The alarm's rows are the same in every run; a repeated run passes them over.
+  const bool alarm = !args.contains(QStringLiteral("--no-alarm"));
+  const AlarmResult quiet = alarm ? alarmWithBlock(6, 0, 0) : AlarmResult();
+  const AlarmResult blocked = alarm ? alarmWithBlock(6, 2500, 3000) : AlarmResult();
 
   std::printf("| measure                                   | result | target  |\n");
   std::printf("|-------------------------------------------|--------|---------|\n");
@@ -246,8 +276,11 @@ int main(int argc, char** argv) {
               keys.p99, keys.worst);
   std::printf("| interval error at send p50/p99/worst (ms) | %.0f / %.0f / %.0f | p99 <= 10 |\n", keys.sendP50,
               keys.sendP99, keys.sendWorst);
-  std::printf("| alarm 6 s, no block: lateness (ms)        | %lld | <= 20 |\n", (long long)quiet.lateMs);
-  std::printf("| alarm 6 s, 3 s UI block: lateness (ms)    | %lld | <= 20 |\n", (long long)blocked.lateMs);
-  std::printf("| plain 1 s repeating timer, same block (ms)| %lld | (for comparison) |\n", (long long)blocked.naiveLateMs);
+  std::printf("| late intervals (index: error at send, at arrival) | %s | none |\n", qPrintable(keys.late));
+  if (alarm) {
+    std::printf("| alarm 6 s, no block: lateness (ms)        | %lld | <= 20 |\n", (long long)quiet.lateMs);
+    std::printf("| alarm 6 s, 3 s UI block: lateness (ms)    | %lld | <= 20 |\n", (long long)blocked.lateMs);
+    std::printf("| plain 1 s repeating timer, same block (ms)| %lld | (for comparison) |\n", (long long)blocked.naiveLateMs);
+  }
   return 0;
 }

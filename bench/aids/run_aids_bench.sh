@@ -1,14 +1,31 @@
 #!/bin/sh
-# Builds and runs the play-aid timing bench under a private X server.
-# Usage: bench/aids/run_aids_bench.sh [build-dir]
+# Builds and runs the play-aid timing bench under a private X server, RUNS
+# times over (10 unless given), then sums up per row: the p99 interval error
+# of each run, how many runs met p99 <= 10 ms, and the late intervals of the
+# runs that did not (index, error at send, error at arrival), so the cause
+# shows: a late send is our thread, a late arrival alone the way to the receiver.
+# Usage: bench/aids/run_aids_bench.sh [build-dir] [runs]
 set -e
 build=${1:-build}
+runs=${2:-10}
 ninja -C "$build" -j2 aids_bench
 here=$(cd "$(dirname "$0")/../.." && pwd)
 export QTWEBENGINE_DISABLE_SANDBOX=${QTWEBENGINE_DISABLE_SANDBOX:-$( [ "$(id -u)" -eq 0 ] && echo 1 )}
-xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bench/aids/aids_bench"
-# Our own window on Wayland (weston, the program a native Wayland client) and on X11 while
-# the page is saved as a screenshot every second.
-xvfb-run -a -s "-screen 0 1600x1000x24" sh "$here/tests/support/run_under_weston.sh" \
-  "$build/bench/aids/aids_bench" --in-window | tail -n +1 | grep '^|' | grep -v '^| measure' || true
-xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bench/aids/aids_bench" --in-window --screenshots | grep '^|' || true
+out=$(mktemp)
+i=1
+while [ "$i" -le "$runs" ]; do
+  {
+    echo "## run $i"
+    alarm=$( [ "$i" -gt 1 ] && echo --no-alarm || true )
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bench/aids/aids_bench" $alarm | grep '^|' || true
+    # Our own window on Wayland (weston, the program a native Wayland client) and on X11 while
+    # the page is saved as a screenshot every second.
+    xvfb-run -a -s "-screen 0 1600x1000x24" sh "$here/tests/support/run_under_weston.sh" \
+      "$build/bench/aids/aids_bench" --in-window | grep '^|' || true
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$build/bench/aids/aids_bench" --in-window --screenshots | grep '^|' || true
+  } >>"$out"
+  i=$((i + 1))
+done
+grep -A12 "^## run 1$" "$out" | grep "alarm\|plain" || true
+python3 "$here/bench/aids/summarize_runs.py" "$out"
+rm -f "$out"

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class KeyOutput;
@@ -35,6 +36,14 @@ class AutoKeyAid : public QObject {
   bool isEnabled() const { return m_enabled; }
   // True while the timer is actually running (enabled and interval above 0).
   bool isTicking() const { return m_timer.isActive(); }
+  // Milliseconds until the next tick; -1 while not ticking.
+  int msToNextTick() const { return m_timer.isActive() ? m_timer.remainingTime() : -1; }
+
+  // Runs `work`, which holds the UI thread for up to `workMs`, where it
+  // makes no tick of `aids` late: now when no tick falls due within
+  // `workMs`, else just after the nearest tick. `context` going away drops it.
+  static void runClearOfTicks(const QList<const AutoKeyAid*>& aids, int workMs, QObject* context,
+                              std::function<void()> work);
 
  public slots:
   // One tick: send the keystrokes. The aid's own timer calls this.

@@ -323,6 +323,11 @@ void Form1::showPagesMuted(bool muted) {
 }
 
 void Form1::saveScreenshot() {
+  // The grab holds the UI thread, which sends the aids' keys: it waits for a gap between their ticks.
+  AutoKeyAid::runClearOfTicks({m_yellowHandAid, m_enterAid}, PageScreenshot::kMostGrabMs, this, [this] { grabScreenshot(); });
+}
+
+void Form1::grabScreenshot() {
   PageScreenshot* job = PageScreenshot::save(WebBrowser1->view(), this);
   connect(job, &PageScreenshot::saved, this, [this](const QString& path) {
     desktop_notifier::notify(QStringLiteral("Morvane"), QStringLiteral("截图已保存：%1").arg(path),

@@ -163,6 +163,7 @@ class Form1 : public QMainWindow {
   // Carries out a mute, zoom or screenshot command; false for none.
   bool runBrowserCommand(browser_commands::Command command);
   void saveScreenshot();
+  void grabScreenshot();
   void buildControls();
   void buildMenus();
   void fillAccount(int slot);

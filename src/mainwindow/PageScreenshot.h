@@ -15,6 +15,10 @@ class PageScreenshot : public QObject {
   // The folder the pictures go to: $XDG_PICTURES_DIR/Morvane.
   static QString folder();
 
+  // The longest the copy of a maximized page's pixels was seen to hold the
+  // UI thread here (about 10 ms for 900 x 600, with a margin for larger).
+  static constexpr int kMostGrabMs = 40;
+
   // Starts a save of `area`; saved() or failed() follows from the event loop.
   static PageScreenshot* save(QWidget* area, QObject* parent);
 
