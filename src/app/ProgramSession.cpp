@@ -118,6 +118,10 @@ WebBrowser* ProgramSession::openPageWindow() {
   return window->browser();
 }
 
+QMenu* ProgramSession::trayMenu() const {
+  return m_defaultWindow ? m_defaultWindow->popup(QStringLiteral("Mnu_Menu")) : nullptr;
+}
+
 void ProgramSession::maximizeDefaultWindow() {
   if (Form1* w = defaultWindow()) w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
 }

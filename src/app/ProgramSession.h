@@ -30,6 +30,7 @@ class ProgramSession final : public QObject, public Session {
   Form1* openMainWindow() override;
   void mainWindowClosing(Form1* window) override;
   WebBrowser* openPageWindow() override;
+  QMenu* trayMenu() const override;
   void maximizeDefaultWindow() override;
   void minimizeDefaultWindow() override;
   void setPagesMuted(bool muted) override;

@@ -8,6 +8,7 @@ class BrowserProfile;
 class Form0;
 class Form1;
 class INIsz;
+class QMenu;
 class guanyu;
 class kjj;
 class tksjb;
@@ -49,6 +50,8 @@ class Session {
   // A further main window, shown, for a page's new-window request; returns
   // the browser that continues the request.
   virtual WebBrowser* openPageWindow() = 0;
+  // The menu every tray icon offers: the default main window's; null without one.
+  virtual QMenu* trayMenu() const = 0;
   // The default main window maximized (out of the taskbar too) or minimized; nothing without one.
   virtual void maximizeDefaultWindow() = 0;
   virtual void minimizeDefaultWindow() = 0;

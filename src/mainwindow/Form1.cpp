@@ -188,11 +188,13 @@ void Form1::Form_Load() {
     raise();
     activateWindow();
   });
-  connect(m_trayIcon, &TrayIcon::rightButtonReleased, this, [this] {
-    Form1* target = m_session.defaultWindow() ? m_session.defaultWindow() : this;
-    target->Mnu_Menu->popup(QCursor::pos());
-  });
-  m_trayIcon->exportMenu([this] { return (m_session.defaultWindow() ? m_session.defaultWindow() : this)->Mnu_Menu; });
+  // Every icon offers the default window's tray menu, this window's own while there is none.
+  const auto trayMenu = [this] {
+    QMenu* menu = m_session.trayMenu();
+    return menu ? menu : Mnu_Menu;
+  };
+  connect(m_trayIcon, &TrayIcon::rightButtonReleased, this, [trayMenu] { trayMenu()->popup(QCursor::pos()); });
+  m_trayIcon->exportMenu(trayMenu);
   m_trayIcon->setMutedShown(RunState::current().pagesMuted());
   m_trayIcon->add();
 
