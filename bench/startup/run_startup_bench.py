@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up cost of morvane against a bare Qt WebEngine window.
 
-Usage: bench/startup/run_startup_bench.py <build-dir> [rounds=15] [cases=cold,warm,flash]
+Usage: bench/startup/run_startup_bench.py <build-dir> [rounds=15] [cases=cold,warm,flash,flashwarm,frames]
 
 Both programs open http://qzone.qq.com/, which Chromium's host rules map to a
 local server. The page reports its load event with a second request, so the
@@ -12,6 +12,10 @@ Flash movie, timed to the movie's first frame drawn (the bare window loads
 the same player files from the local server with a script tag; morvane
 injects its own). Peak RSS is the main process's VmHWM; the whole process
 tree's RSS at load time (renderer and helpers included) is printed beside it.
+Two more cases: "flashwarm", the Flash page's first frame at a second start
+with the same HOME against the first start's (the player's code compiled
+again or kept), and "frames", a page of 20 frames without Flash content,
+where the player must cost nothing.
 
 It runs in rounds: each round starts both programs, in alternating order
 (bare first in even rounds, morvane first in odd ones), so both see the same
@@ -58,12 +62,18 @@ def blue_movie(size_px=200):
 
 
 MOVIE = blue_movie()
+# Twenty frames, none with Flash content; the top's load event waits for all of them.
+FRAMES_PAGE = (b"<!DOCTYPE html><html><body onload=\"new Image().src='/loaded?'+Date.now()\">" +
+               b"".join(b"<iframe src='/frame?%d' width=120 height=60></iframe>" % i for i in range(20)) +
+               b"</body></html>")
+FRAME = b"<!DOCTYPE html><html><body><p>frame</p><script>document.title='f'</script></body></html>"
 
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     loaded_at = None
     flash_home = False
+    frames_home = False
     event = threading.Event()
 
 
@@ -74,6 +84,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.server.loaded_at = time.monotonic()
                 self.server.event.set()
             body, kind = b"", "image/gif"
+        elif (self.path == "/" and self.server.frames_home) or self.path == "/frames":
+            body, kind = FRAMES_PAGE, "text/html"
+        elif self.path.startswith("/frame?"):
+            body, kind = FRAME, "text/html"
         elif self.path == "/" and self.server.flash_home:
             body, kind = FLASH_PAGE.replace(b"__LOADER__", b""), "text/html"
         elif self.path == "/":
@@ -214,18 +228,39 @@ def main():
                 results.setdefault(("flash", name), []).append(one_run(cmd, server, ":91", port, home=home))
                 server.flash_home = False
                 shutil.rmtree(home, ignore_errors=True)
+            for name, cmd in (flash if i % 2 == 0 else flash[::-1]) if "flashwarm" in cases else ():
+                server.flash_home = name == "morvane"
+                first = one_run(cmd, server, ":91", port, keep=True)
+                second = one_run(cmd, server, ":91", port, home=first[3])
+                server.flash_home = False
+                shutil.rmtree(first[3], ignore_errors=True)
+                results.setdefault(("flash first", name), []).append(first)
+                results.setdefault(("flash again", name), []).append(second)
+            frames = [("bare", [bare, "http://qzone.qq.com/frames"]), ("morvane", [ours])]
+            for name, cmd in (frames if i % 2 == 0 else frames[::-1]) if "frames" in cases else ():
+                server.frames_home = name == "morvane"
+                results.setdefault(("frames", name), []).append(one_run(cmd, server, ":91", port))
+                server.frames_home = False
     finally:
         xvfb.terminate()
-    print(f"{'case':<8}{'program':<10}{'load ms':>9}{'CPU ms':>9}{'peak RSS MB':>13}{'tree RSS MB':>13}   loads of the rounds (ms)")
+    print(f"{'case':<13}{'program':<10}{'load ms':>9}{'CPU ms':>9}{'peak RSS MB':>13}{'tree RSS MB':>13}   loads of the rounds (ms)")
     med = {}
     for (case, name), rows in results.items():
         med[(case, name)] = [statistics.median(r[k] for r in rows) for k in (0, 4, 1, 2)]
         m = med[(case, name)]
-        print(f"{case:<8}{name:<10}{m[0]:>9.0f}{m[1]:>9.0f}{m[2]:>13.1f}{m[3]:>13.1f}   " +
+        print(f"{case:<13}{name:<10}{m[0]:>9.0f}{m[1]:>9.0f}{m[2]:>13.1f}{m[3]:>13.1f}   " +
               " ".join(f"{r[0]:.0f}" for r in rows))
     print()
     rng = random.Random(1)
-    for case in ("cold", "warm", "flash"):
+    for name in ("bare", "morvane"):
+        if ("flash first", name) not in results:
+            continue
+        ratios = sorted(a[0] / f[0] for f, a in zip(results[("flash first", name)], results[("flash again", name)]))
+        q1, q3 = ratios[len(ratios) // 4], ratios[(3 * len(ratios)) // 4]
+        boot = sorted(statistics.median(rng.choices(ratios, k=len(ratios))) for _ in range(2000))
+        print(f"flash, second start / first start, {name}: median {statistics.median(ratios):.2f} "
+              f"(IQR {q1:.2f}-{q3:.2f}, 95% interval {boot[50]:.2f}-{boot[1949]:.2f}, {len(ratios)} rounds)")
+    for case in ("cold", "warm", "flash", "frames"):
         if (case, "bare") not in med:
             continue
         for label, k in (("time", 0), ("CPU", 4)):
