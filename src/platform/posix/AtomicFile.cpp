@@ -41,6 +41,19 @@ void syncFolder(const std::string& folder) {
   }
 }
 
+// Closes the written temporary `tmp` and renames it over `file`; on failure
+// the temporary goes and `error` says why.
+bool closeAndPutInPlace(int fd, const std::string& tmp, const std::filesystem::path& file, const std::string& folder,
+                        std::string* error) {
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), file.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(error, file.string(), err);
+  }
+  syncFolder(folder);
+  return true;
+}
+
 // The plain way: a named temporary file (mkstemp), for file systems without O_TMPFILE.
 bool writeNamed(const std::filesystem::path& file, std::string_view bytes, mode_t mode, const std::string& folder,
                 const std::string& prefix, std::string* error) {
@@ -55,18 +68,7 @@ bool writeNamed(const std::filesystem::path& file, std::string_view bytes, mode_
   if (::fchmod(fd, mode) != 0) return abandon(errno);
   if (!writeAll(fd, bytes)) return abandon(errno);
   if (::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return fail(error, file.string(), err);
-  }
-  if (::rename(tmpl.c_str(), file.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    return fail(error, file.string(), err);
-  }
-  syncFolder(folder);
-  return true;
+  return closeAndPutInPlace(fd, tmpl, file, folder, error);
 }
 
 // Removes the temporaries of `file` that a killed writer left: hidden
@@ -150,18 +152,7 @@ bool write(const std::filesystem::path& file, std::string_view bytes, unsigned n
       return writeNamed(file, bytes, mode, folder, prefix, error);
     }
   }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(error, file.string(), err);
-  }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(error, file.string(), err);
-  }
-  syncFolder(folder);
-  return true;
+  return closeAndPutInPlace(fd, tmp, file, folder, error);
 #else
   return writeNamed(file, bytes, mode, folder, prefix, error);
 #endif
