@@ -138,7 +138,8 @@ void ProgramSession::setPagesMuted(bool muted) {
 
 void ProgramSession::zoomHost(const QString& host, double factor) {
   ShellPreferences::setZoom(host, factor);
-  for (Form1* w : mainWindows()) w->applyHostZoom();
+  // Applied as chosen, also when the preference could not be saved.
+  for (Form1* w : mainWindows()) w->followHostZoom(host, factor);
 }
 
 // ---------------------------------------------------------------- tool windows

@@ -43,7 +43,7 @@
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
 
-// The sound and the icon live in the static core library: make sure they are linked in.
+// The icon lives in the static core library: make sure it is linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
 
 Form1::Form1(Session& session) : m_session(session) {
@@ -318,6 +318,10 @@ bool Form1::runBrowserCommand(browser_commands::Command command) {
 void Form1::applyHostZoom() {
   const double factor = ShellPreferences::zoom(WebBrowser1->currentUrl().host());
   if (!qFuzzyCompare(WebBrowser1->page()->zoomFactor(), factor)) WebBrowser1->page()->setZoomFactor(factor);
+}
+
+void Form1::followHostZoom(const QString& host, double factor) {
+  if (WebBrowser1->currentUrl().host() == host) WebBrowser1->page()->setZoomFactor(factor);
 }
 
 void Form1::showPagesMuted(bool muted) {

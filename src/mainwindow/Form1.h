@@ -65,7 +65,7 @@ class Form1 : public QMainWindow {
   // What the session tells every window: the pages' sound was switched, a
   // host's zoom was chosen (the window follows when it shows that host).
   void showPagesMuted(bool muted);
-  void applyHostZoom();
+  void followHostZoom(const QString& host, double factor);
 
   // Controls and items by their names, for inspection by the tests.
   QWidget* control(const QString& name) const;
@@ -164,6 +164,8 @@ class Form1 : public QMainWindow {
   bool runBrowserCommand(browser_commands::Command command);
   void saveScreenshot();
   void grabScreenshot();
+  // The zoom the player chose for the host of the page now shown.
+  void applyHostZoom();
   void buildControls();
   void buildMenus();
   void fillAccount(int slot);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -150,6 +151,24 @@ TEST_F(BrowserCommands, ZoomIsRememberedPerHost) {
   press(window, Qt::Key_0, Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(window->browser()->page()->zoomFactor(), 1.0);
   EXPECT_DOUBLE_EQ(ShellPreferences::zoom(QStringLiteral("rc.qzone.qq.com")), 1.0);
+}
+
+// A zoom that cannot be kept still applies, in every window on that host, and the player is told once.
+TEST_F(BrowserCommands, ZoomAppliesWhenThePreferenceCannotBeSaved) {
+  ASSERT_TRUE(QDir().mkpath(ShellPreferences::filePath()));  // a folder where the file should be
+  const auto cleanUp = qScopeGuard([] { QDir(ShellPreferences::filePath()).removeRecursively(); });
+  const QString farm = QStringLiteral("http://rc.qzone.qq.com/myhome/farm/");
+  ASSERT_TRUE(load(window, farm));
+  WebBrowser* target = nullptr;
+  bool cancel = false;
+  window->WebBrowser1_NewWindow2(&target, &cancel);
+  Form1* second = gui_test::session().mainWindows().at(1);
+  ASSERT_TRUE(load(second, farm));
+  press(window, Qt::Key_Equal, Qt::ControlModifier);
+  press(window, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(window->browser()->page()->zoomFactor(), 1.25);
+  EXPECT_DOUBLE_EQ(second->browser()->page()->zoomFactor(), 1.25) << "the other window on that host follows";
+  EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(BrowserCommands, CtrlShiftSSavesWhatThePageShowsAndSaysWhere) {
