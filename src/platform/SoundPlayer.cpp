@@ -1,26 +1,47 @@
 #include "platform/SoundPlayer.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QUrl>
+#include <QLibrary>
+
+#include "platform/SoundBackend.h"
 
 SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {}
 
-void SoundPlayer::ensurePlayer() {
-  // Made on first use: the media backend takes a while to start and most
-  // runs never sound the alarm.
-  if (m_player) return;
-  m_player = new QMediaPlayer(this);
-  m_output = new QAudioOutput(this);
-  m_player->setAudioOutput(m_output);
-  connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &SoundPlayer::onStatusChanged);
-  connect(m_player, &QMediaPlayer::errorOccurred, this, &SoundPlayer::onError);
+SoundPlayer::~SoundPlayer() = default;
+
+QStringList SoundPlayer::moduleCandidates() {
+  const QString fromEnvironment = qEnvironmentVariable("MORVANE_SOUND_MODULE");
+  if (!fromEnvironment.isEmpty()) return {fromEnvironment};
+  const QString appDir = QCoreApplication::applicationDirPath();
+  return {QDir::cleanPath(appDir + QStringLiteral("/" MORVANE_SOUND_MODULE_FROM_BINDIR)),
+          QDir(appDir).filePath(QStringLiteral("libmorvane_sound.so"))};
 }
 
-SoundPlayer::~SoundPlayer() = default;
+SoundBackend* SoundPlayer::backend(QString* error) {
+  if (m_backend) return m_backend.get();
+  const QStringList candidates = moduleCandidates();
+  QString path = candidates.constFirst();
+  for (const QString& candidate : candidates) {
+    if (QFileInfo::exists(candidate)) {
+      path = candidate;
+      break;
+    }
+  }
+  // Loaded once per process and never unloaded: later players share it.
+  QLibrary module(path);
+  const auto create = reinterpret_cast<SoundBackendFactory>(module.resolve(MORVANE_SOUND_BACKEND_FACTORY));
+  if (!create) {
+    *error = QStringLiteral("无法载入声音模块：%1").arg(module.errorString());
+    return nullptr;
+  }
+  SoundBackend::Events events;
+  events.ended = [this] { emit finished(); };
+  events.failed = [this](const QString& reason) { emit failed(reason); };
+  m_backend.reset(create(std::move(events)));
+  return m_backend.get();
+}
 
 bool SoundPlayer::play(const QString& localPath) {
   stop();
@@ -30,44 +51,24 @@ bool SoundPlayer::play(const QString& localPath) {
     emit failed(QStringLiteral("声音文件不存在或无法读取：%1").arg(localPath));
     return false;
   }
+  QString error;
+  SoundBackend* sound = backend(&error);
+  if (!sound) {
+    emit failed(error);
+    return false;
+  }
   // Without a sound server the backend falls back to a silent sink and
   // "plays" to the end without an error, so ask for an output device first.
-  if (QMediaDevices::audioOutputs().isEmpty()) {
+  if (!sound->hasOutputDevice()) {
     emit failed(QStringLiteral("没有可用的声音输出设备（无法连接声音服务器）。"));
     return false;
   }
-  ensurePlayer();
-  m_active = true;
-  m_output->setDevice(QMediaDevices::defaultAudioOutput());
-  m_player->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
-  m_player->play();
+  sound->play(info.absoluteFilePath());
   return true;
 }
 
 void SoundPlayer::stop() {
-  m_active = false;
-  if (m_player) m_player->stop();
+  if (m_backend) m_backend->stop();
 }
 
-bool SoundPlayer::isPlaying() const {
-  return m_active && m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
-}
-
-void SoundPlayer::onStatusChanged() {
-  if (!m_active) return;
-  if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia) {
-    m_active = false;
-    emit finished();
-  } else if (m_player->mediaStatus() == QMediaPlayer::InvalidMedia) {
-    m_active = false;
-    emit failed(QStringLiteral("无法播放声音文件：%1").arg(m_player->errorString()));
-  }
-}
-
-void SoundPlayer::onError() {
-  if (!m_active || m_player->error() == QMediaPlayer::NoError) return;
-  m_active = false;
-  const QString reason = m_player->errorString();
-  m_player->stop();
-  emit failed(QStringLiteral("无法播放声音：%1").arg(reason.isEmpty() ? QStringLiteral("未知错误") : reason));
-}
+bool SoundPlayer::isPlaying() const { return m_backend && m_backend->isPlaying(); }

@@ -184,4 +184,38 @@ TEST(SoundWithoutServer, ReportsFailureBeforePlayReturnsAndNeverFinishes) {
   EXPECT_EQ(again.finished, 0) << "a silent fallback must not pass for a played sound";
 }
 
+// The module that holds the audio library cannot be loaded: the player says
+// so before play() returns, and tries again at the next play().
+TEST(SoundWithoutServer, AModuleThatCannotLoadIsReportedAndTriedAgain) {
+  const QByteArray kept = qgetenv("MORVANE_SOUND_MODULE");
+  ASSERT_FALSE(kept.isEmpty()) << "the tests name the built module";
+  QTemporaryDir dir;
+  qputenv("PULSE_SERVER", "unix:" + dir.path().toLocal8Bit() + "/no-such-socket");
+  QFile notALibrary(dir.path() + "/libmorvane_sound.so");
+  ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
+  notALibrary.write("not a shared object");
+  notALibrary.close();
+  struct Case {
+    const char* what;
+    QString path;
+  };
+  const Case cases[] = {{"missing", dir.path() + "/missing/libmorvane_sound.so"}, {"not a library", notALibrary.fileName()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qputenv("MORVANE_SOUND_MODULE", c.path.toLocal8Bit());
+    SoundPlayer player;
+    QSignalSpy failed(&player, &SoundPlayer::failed);
+    EXPECT_FALSE(player.play(chime()));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(0).toString().startsWith(QStringLiteral("无法载入声音模块："))) << failed.at(0).at(0).toString().toStdString();
+    EXPECT_FALSE(player.isPlaying());
+    player.stop();  // nothing loaded: nothing to stop, and no crash
+    // Once the module is there again, the same player loads it.
+    qputenv("MORVANE_SOUND_MODULE", kept);
+    EXPECT_FALSE(player.play(chime()));
+    ASSERT_EQ(failed.count(), 2);
+    EXPECT_EQ(failed.at(1).at(0).toString(), QStringLiteral("没有可用的声音输出设备（无法连接声音服务器）。"));
+  }
+}
+
 #endif

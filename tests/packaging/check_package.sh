@@ -19,6 +19,12 @@ desktop="$root/usr/share/applications/$app_id.desktop"
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/morvane.png" ] || fail "no 48 px icon"
 [ -f "$root/usr/share/icons/hicolor/256x256/apps/morvane.png" ] || fail "no 256 px icon"
 file "$root/usr/share/icons/hicolor/256x256/apps/morvane.png" | grep -q "256 x 256" || fail "256 px icon has another size"
+# The audio library is a module the executable loads from its private library folder.
+sound_module="$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/morvane/libmorvane_sound.so"
+[ -f "$sound_module" ] || fail "no sound module in the multiarch library folder"
+grep -q ', stripped' <<<"$(file "$sound_module")" || fail "packaged sound module is not stripped"
+grep -q 'libQt6Multimedia' <<<"$(readelf -d "$sound_module")" || fail "sound module does not link the audio library"
+if grep -q 'libQt6Multimedia' <<<"$(readelf -d "$root/usr/bin/morvane")"; then fail "the executable links the audio library itself"; fi
 [ -f "$root/usr/share/morvane/ruffle/ruffle.js" ] || fail "no Flash player loader"
 ls "$root"/usr/share/morvane/ruffle/*.wasm >/dev/null 2>&1 || fail "no Flash player core"
 [ -f "$root/usr/share/morvane/ruffle/LICENSE_MIT" ] && [ -f "$root/usr/share/morvane/ruffle/LICENSE_APACHE" ] || fail "no Flash player licences"
