@@ -5,17 +5,20 @@
 #include "core/AppTitle.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/TerminationSignals.h"
+#include "widgets/AppIcon.h"
+#include "widgets/DeferredIconStyle.h"
 
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   PlayerSchemeHandler::registerScheme();
   QApplication app(argc, argv);
+  QApplication::setStyle(new DeferredIconStyle);
   // Also the caption of every message box.
   QApplication::setApplicationName(appTitle());
   // The menu entry's name: Wayland desktops match the windows to it by this id.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.example.morvane.Morvane"));
   Q_INIT_RESOURCE(morvane);
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/morvane.png")));
+  QApplication::setWindowIcon(appIcon());
 
   // A logout or kill ends the program as closing its windows would.
   TerminationSignals termination;

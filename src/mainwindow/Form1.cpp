@@ -42,6 +42,7 @@
 #include "core/SettingsConversions.h"
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
+#include "widgets/AppIcon.h"
 
 // The icon lives in the static core library: make sure it is linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
@@ -50,7 +51,7 @@ Form1::Form1(Session& session) : m_session(session) {
   initResources();
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(designedCaption());
-  setWindowIcon(QIcon(QStringLiteral(":/icons/morvane.png")));
+  setWindowIcon(appIcon());
   buildControls();
   buildMenus();
 }

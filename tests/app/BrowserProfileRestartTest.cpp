@@ -36,6 +36,7 @@ class Program {
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
   }
   QByteArray output() { return m_process.readAll(); }
+  qint64 pid() const { return m_process.processId(); }
 
  private:
   QProcess m_process;
@@ -117,6 +118,24 @@ TEST_F(BrowserProfileRestart, SecondCopyAtTheSameTimeBrowsesWithoutTouchingTheSt
   ASSERT_TRUE(testServer().waitFor(homeRequested, 30000));
   EXPECT_EQ(firstHomeCookie(), QStringLiteral("keep=1"));
   EXPECT_TRUE(third.end());
+}
+
+// What a start must not load: the audio library comes with the first sound,
+// and naming the icon's format spares loading every image-format plug-in.
+TEST_F(BrowserProfileRestart, AStartLoadsNeitherTheAudioLibraryNorTheImageFormatPlugins) {
+  testServer().setRoute(QStringLiteral("/"), homeSetting({}));
+  Program program(home.path());
+  ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/loaded.png"); },
+                                   30000))
+      << program.output().toStdString();
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  ASSERT_TRUE(mapped.contains("libQt6WebEngineCore")) << "read the program's own mappings";
+  EXPECT_FALSE(mapped.contains("libQt6Multimedia"));
+  EXPECT_FALSE(mapped.contains("libpulse"));
+  EXPECT_FALSE(mapped.contains("/imageformats/"));
+  EXPECT_TRUE(program.end());
 }
 
 }  // namespace
