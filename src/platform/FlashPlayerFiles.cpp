@@ -26,7 +26,8 @@ QString FlashPlayerFiles::defaultFolder() {
 FlashPlayerFiles FlashPlayerFiles::scan(const QString& folder) {
   FlashPlayerFiles out;
   out.m_folder = folder;
-  // Reading the loader tells both whether the folder is there and why not.
+  // Opening the loader tells both whether the folder is there and why not;
+  // its 450 kB are read only when a page with Flash content asks for it.
   QFile loader(QDir(folder).filePath(loaderName()));
   if (!QFileInfo(folder).isDir()) {
     out.m_error = QStringLiteral("No such directory");
@@ -36,7 +37,6 @@ FlashPlayerFiles FlashPlayerFiles::scan(const QString& folder) {
     out.m_error = loader.fileName() + QStringLiteral("：") + loader.errorString();
     return out;
   }
-  out.m_loader = loader.readAll();
   const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable | QDir::NoDotAndDotDot, QDir::Name);
   for (const QFileInfo& e : entries)
     if (!e.isSymLink()) out.m_files << e.fileName();

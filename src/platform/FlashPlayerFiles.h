@@ -43,7 +43,6 @@ class FlashPlayerFiles {
   // The OS's reason when the folder or its loader cannot be read.
   QString error() const { return m_error; }
   QStringList files() const { return m_files; }
-  QByteArray loaderSource() const { return m_loader; }
 
   // The local file for a request path ("/name"), or empty when the path
   // names no file of the folder (sub-folders, "..", absolute paths, unknown names).
@@ -68,5 +67,4 @@ class FlashPlayerFiles {
   QString m_folder;
   QString m_error;
   QStringList m_files;
-  QByteArray m_loader;
 };

@@ -8,12 +8,16 @@
 namespace text_codec {
 namespace {
 
-// All four directions in tables indexed by unit, built once: asking the
-// converter character by character is slow, and it keeps shift state.
+// Both codes in tables indexed by unit, built once: asking the converter
+// character by character is slow, and it keeps shift state.
 struct Tables {
   bool available = false;
   std::vector<char16_t> systemTo = std::vector<char16_t>(0x10000, 0);  // GBK unit -> UTF-16, the system's GBK
   std::vector<char16_t> cp936To = std::vector<char16_t>(0x10000, 0);   // the same with code page 936's additions
+};
+// The way back, built at the first encoding: a start that only reads its
+// files never needs it.
+struct ReverseTables {
   std::vector<char16_t> systemFrom = std::vector<char16_t>(0x10000, 0);
   std::vector<char16_t> cp936From = std::vector<char16_t>(0x10000, 0);
 };
@@ -67,14 +71,22 @@ Tables buildTables() {
   for (const auto& [first, last] : kRest)
     for (unsigned g = first; g <= last; ++g, ++next)
       if (!t.cp936To[g]) t.cp936To[g] = next;
-  reverse(t.systemTo, t.systemFrom);
-  reverse(t.cp936To, t.cp936From);
   return t;
 }
 
 const Tables& tables() {
   static const Tables t = buildTables();
   return t;
+}
+
+const ReverseTables& reverseTables() {
+  static const ReverseTables r = [] {
+    ReverseTables out;
+    reverse(tables().systemTo, out.systemFrom);
+    reverse(tables().cp936To, out.cp936From);
+    return out;
+  }();
+  return r;
 }
 
 bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -122,7 +134,7 @@ void appendGbkBytes(char16_t gbkUnit, std::string& out) {
 
 char16_t cp936ToUtf16(char16_t gbkUnit) { return tables().cp936To[gbkUnit]; }
 
-char16_t utf16ToCp936(char16_t unit) { return unit < 0x80 ? unit : tables().cp936From[unit]; }
+char16_t utf16ToCp936(char16_t unit) { return unit < 0x80 ? unit : reverseTables().cp936From[unit]; }
 
 bool gbkAvailable() { return tables().available; }
 
@@ -155,7 +167,7 @@ std::u16string decodeGbk(std::string_view bytes) {
 }
 
 std::string encodeGbk(std::u16string_view text) {
-  const Tables& t = tables();
+  const ReverseTables& t = reverseTables();
   std::string out;
   out.reserve(text.size() * 2);
   for (size_t i = 0; i < text.size(); ++i) {

@@ -4,9 +4,12 @@
 #include <QPixmap>
 
 QIcon appIcon() {
-  QImageReader reader(QStringLiteral(":/icons/morvane.png"), QByteArrayLiteral("png"));
-  reader.setAutoDetectImageFormat(false);
-  const QImage image = reader.read();
+  // Decoded once: the application and every main window show it.
+  static const QImage image = [] {
+    QImageReader reader(QStringLiteral(":/icons/morvane.png"), QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+  }();
   if (image.isNull()) return {};
   return QIcon(QPixmap::fromImage(image));
 }

@@ -26,7 +26,6 @@ TEST(FlashPlayerFiles, ServesExactlyThePlainFilesOfItsFolder) {
 
   const FlashPlayerFiles files = FlashPlayerFiles::scan(dir.path());
   ASSERT_TRUE(files.usable()) << files.error().toStdString();
-  EXPECT_EQ(files.loaderSource(), QByteArray("loader();"));
 
   const struct {
     const char* path;
