@@ -6,14 +6,29 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QSocketNotifier>
 #include <QWebEngineView>
 #include <csignal>
+#include <unistd.h>
+
+namespace {
+int quitPipe[2] = {-1, -1};
+}
 
 int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("BareBrowser"));
-  std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });  // the bench ends it cleanly to keep the store
+  // The bench ends it with SIGTERM and it must end cleanly, to keep the store for a warm start. The
+  // handler only writes a byte: the loop, not the handler, quits.
+  if (::pipe(quitPipe) == 0) {
+    auto* quitRequests = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(quitRequests, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, [](int) {
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
+    });
+  }
   auto* profile = new QWebEngineProfile(QStringLiteral("bare"));
   profile->setPersistentStoragePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/browser");
   auto* view = new QWebEngineView();
