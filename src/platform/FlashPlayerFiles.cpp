@@ -1,6 +1,5 @@
 #include "platform/FlashPlayerFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,15 +11,11 @@
 
 #include "platform/FlashMovies.js.h"
 #include "platform/FlashPageScript.js.h"
+#include "platform/ShippedPath.h"
 
 QString FlashPlayerFiles::defaultFolder() {
-  const QString fromEnvironment = qEnvironmentVariable("MORVANE_RUFFLE_DIR");
-  if (!fromEnvironment.isEmpty()) return fromEnvironment;
-  const QString appDir = QCoreApplication::applicationDirPath();
-  const QString installed = QDir::cleanPath(appDir + QStringLiteral("/../share/morvane/ruffle"));
-  const QString buildTree = QDir::cleanPath(appDir + QStringLiteral("/share/morvane/ruffle"));
-  if (!QFileInfo::exists(installed) && QFileInfo::exists(buildTree)) return buildTree;
-  return installed;
+  return shipped_path::locate("MORVANE_RUFFLE_DIR", QStringLiteral("../share/morvane/ruffle"),
+                              QStringLiteral("share/morvane/ruffle"));
 }
 
 FlashPlayerFiles FlashPlayerFiles::scan(const QString& folder) {

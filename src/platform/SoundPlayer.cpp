@@ -1,34 +1,19 @@
 #include "platform/SoundPlayer.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
+#include "platform/ShippedPath.h"
 #include "platform/SoundBackend.h"
 
 SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {}
 
 SoundPlayer::~SoundPlayer() = default;
 
-QStringList SoundPlayer::moduleCandidates() {
-  const QString fromEnvironment = qEnvironmentVariable("MORVANE_SOUND_MODULE");
-  if (!fromEnvironment.isEmpty()) return {fromEnvironment};
-  const QString appDir = QCoreApplication::applicationDirPath();
-  return {QDir::cleanPath(appDir + QStringLiteral("/" MORVANE_SOUND_MODULE_FROM_BINDIR)),
-          QDir(appDir).filePath(QStringLiteral("libmorvane_sound.so"))};
-}
-
 SoundBackend* SoundPlayer::backend(QString* error) {
   if (m_backend) return m_backend.get();
-  const QStringList candidates = moduleCandidates();
-  QString path = candidates.constFirst();
-  for (const QString& candidate : candidates) {
-    if (QFileInfo::exists(candidate)) {
-      path = candidate;
-      break;
-    }
-  }
+  const QString path = shipped_path::locate("MORVANE_SOUND_MODULE", QStringLiteral(MORVANE_SOUND_MODULE_FROM_BINDIR),
+                                            QStringLiteral("libmorvane_sound.so"));
   // Loaded once per process and never unloaded: later players share it.
   QLibrary module(path);
   const auto create = reinterpret_cast<SoundBackendFactory>(module.resolve(MORVANE_SOUND_BACKEND_FACTORY));

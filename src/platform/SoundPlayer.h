@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <memory>
 
 class SoundBackend;
@@ -30,9 +29,6 @@ class SoundPlayer : public QObject {
   bool isPlaying() const;
   // The file the last play() was asked for, whether or not it could play.
   QString lastRequested() const { return m_lastRequested; }
-
-  // Where the module is looked for, first match wins.
-  static QStringList moduleCandidates();
 
  signals:
   void failed(const QString& reason);
