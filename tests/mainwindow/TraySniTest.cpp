@@ -95,15 +95,25 @@ TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct
   gui_test::xRoundTrip();
   EXPECT_EQ(raised.count(), 0) << "a left click opens nothing";
 
-  gui_test::xClick(QPoint(15, 15), 3);
-  ASSERT_TRUE(gui_test::waitUntil([&] { return raised.count() > 0; }, 10000)) << "the host did not open the menu";
   // In the host's menu, once drawn: 官网, 工具, 设置 — the third item opens the settings dialog.
-  ASSERT_TRUE(gui_test::waitUntil([&] { return gui_test::screenArea(belowTheBar) != before; }, 10000)) << "no menu on screen";
-  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
-                                               QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                                               QStringLiteral("Return")});
-  EXPECT_TRUE(gui_test::waitUntil([&] { return shown.shown().contains(QStringLiteral("INIsz")); }, 10000))
-      << shown.shown().join(QLatin1Char(' ')).toStdString();
+  // The host's menu can be drawn before it holds the keyboard, and then the
+  // keys are lost: it is closed and opened again, at most three times.
+  bool settingsShown = false;
+  for (int attempt = 0; attempt < 3 && !settingsShown; ++attempt) {
+    if (attempt > 0) {
+      QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+      gui_test::waitUntil([&] { return gui_test::screenArea(belowTheBar) == before; }, 5000);
+    }
+    const qsizetype pressed = raised.count();
+    gui_test::xClick(QPoint(15, 15), 3);
+    ASSERT_TRUE(gui_test::waitUntil([&] { return raised.count() > pressed; }, 10000)) << "the host did not open the menu";
+    ASSERT_TRUE(gui_test::waitUntil([&] { return gui_test::screenArea(belowTheBar) != before; }, 10000)) << "no menu on screen";
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
+                                                 QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                                 QStringLiteral("Return")});
+    settingsShown = gui_test::waitUntil([&] { return shown.shown().contains(QStringLiteral("INIsz")); }, 5000);
+  }
+  EXPECT_TRUE(settingsShown) << shown.shown().join(QLatin1Char(' ')).toStdString();
   gui_test::closeAllWindows();
 }
 
