@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -35,6 +36,7 @@ class ProgramSession final : public QObject, public Session {
   void minimizeDefaultWindow() override;
   void setPagesMuted(bool muted) override;
   void zoomHost(const QString& host, double factor) override;
+  double hostZoom(const QString& host) const override;
   INIsz* showSettings() override;
   void openSettingsAt(int page, int slotToTick = 0) override;
   tksjs* showCountdownList() override;
@@ -61,5 +63,8 @@ class ProgramSession final : public QObject, public Session {
   QPointer<guanyu> m_about;
   QPointer<kjj> m_shortcutHelp;
   QStringList m_problemsPending;
+  // Zooms chosen in this run, so that they hold for the run also when the
+  // preferences file could not keep them.
+  QHash<QString, double> m_zoomChosen;
   QStringList m_problemsTold;
 };

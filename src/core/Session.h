@@ -60,6 +60,8 @@ class Session {
   virtual void setPagesMuted(bool muted) = 0;
   // Pages of `host` at `factor`, in every window that shows one; kept for the next run.
   virtual void zoomHost(const QString& host, double factor) = 0;
+  // The zoom for pages of `host`: what this run chose, else what was kept.
+  virtual double hostZoom(const QString& host) const = 0;
 
   // The one instance of each: made and loaded when missing, else brought forward.
   virtual INIsz* showSettings() = 0;

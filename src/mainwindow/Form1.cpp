@@ -30,7 +30,6 @@
 #include "core/Hosts.h"
 #include "navigation/QqLauncher.h"
 #include "mainwindow/PageScreenshot.h"
-#include "core/ShellPreferences.h"
 #include "core/PageTable.h"
 #include "platform/CjkFont.h"
 #include "platform/DesktopNotifier.h"
@@ -317,7 +316,7 @@ bool Form1::runBrowserCommand(browser_commands::Command command) {
 }
 
 void Form1::applyHostZoom() {
-  const double factor = ShellPreferences::zoom(WebBrowser1->currentUrl().host());
+  const double factor = m_session.hostZoom(WebBrowser1->currentUrl().host());
   if (!qFuzzyCompare(WebBrowser1->page()->zoomFactor(), factor)) WebBrowser1->page()->setZoomFactor(factor);
 }
 

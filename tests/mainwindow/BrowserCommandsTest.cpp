@@ -168,6 +168,10 @@ TEST_F(BrowserCommands, ZoomAppliesWhenThePreferenceCannotBeSaved) {
   press(window, Qt::Key_Equal, Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(window->browser()->page()->zoomFactor(), 1.25);
   EXPECT_DOUBLE_EQ(second->browser()->page()->zoomFactor(), 1.25) << "the other window on that host follows";
+  // A later page of that host keeps the zoom for the rest of the run.
+  ASSERT_TRUE(load(second, QStringLiteral("http://rc.qzone.qq.com/myhome/358/")));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return qFuzzyCompare(second->browser()->page()->zoomFactor(), 1.25); }))
+      << second->browser()->page()->zoomFactor();
   EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
