@@ -44,11 +44,18 @@ constexpr int kRequestTimeoutMs = 120000;
 
 FlashNetworkBridge::FlashNetworkBridge(QWebEngineCookieStore* cookies, QObject* parent)
     : QObject(parent), m_cookieStore(cookies), m_rules(HostResolverRules::fromEnvironment()) {
-  m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   connect(m_cookieStore, &QWebEngineCookieStore::cookieAdded, this,
           [this](const QNetworkCookie& c) { m_cookies.insertCookie(c); });
   connect(m_cookieStore, &QWebEngineCookieStore::cookieRemoved, this,
           [this](const QNetworkCookie& c) { m_cookies.deleteCookie(c); });
+}
+
+QNetworkAccessManager& FlashNetworkBridge::network() {
+  if (!m_network) {
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  }
+  return *m_network;
 }
 
 void FlashNetworkBridge::handle(QWebEngineUrlRequestJob* job) {
@@ -144,7 +151,7 @@ void FlashNetworkBridge::withPolicy(const QUrl& target, const Destination& desti
   d.connectTo.setQuery(QString());
   QNetworkRequest r = networkRequest(policyUrl, d);
   r.setTransferTimeout(kPolicyTimeoutMs);
-  QNetworkReply* reply = m_network.get(r);
+  QNetworkReply* reply = network().get(r);
   connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
     if (received > kMaxPolicyFile) reply->abort();
   });
@@ -176,9 +183,9 @@ void FlashNetworkBridge::send(Request request, const Destination& destination, b
     if (!header.isEmpty()) r.setRawHeader("Cookie", header);
   }
   if (!request.contentType.isEmpty()) r.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-  QNetworkReply* reply = request.method == "POST"   ? m_network.post(r, request.body)
-                         : request.method == "HEAD" ? m_network.head(r)
-                                                    : m_network.get(r);
+  QNetworkReply* reply = request.method == "POST"   ? network().post(r, request.body)
+                         : request.method == "HEAD" ? network().head(r)
+                                                    : network().get(r);
   connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
     if (received > kMaxBody) reply->abort();
   });

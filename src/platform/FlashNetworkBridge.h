@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 #include "platform/FlashPolicy.h"
 #include "platform/HostResolverRules.h"
@@ -70,7 +71,10 @@ class FlashNetworkBridge : public QObject {
 
   QWebEngineCookieStore* m_cookieStore;
   QNetworkCookieJar m_cookies;  // a mirror of the profile's cookies, kept from the profile's start
-  QNetworkAccessManager m_network;
+  // Made at the first load: building it touches much of the network library,
+  // which a session without cross-host movie loads never needs.
+  std::unique_ptr<QNetworkAccessManager> m_network;
+  QNetworkAccessManager& network();
   HostResolverRules m_rules;
   QHash<QString, FlashPolicy> m_policies;                // by origin
   QHash<QString, QList<PolicyReady>> m_policyWaiters;    // by origin, while its file loads
