@@ -1,5 +1,7 @@
 #include "platform/TextCodec.h"
 
+#include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -8,44 +10,97 @@
 namespace text_codec {
 namespace {
 
-// Both codes in tables indexed by unit, built once: asking the converter
-// character by character is slow, and it keeps shift state.
+// Every code GBK has: the 256 single bytes, then lead 0x81..0xFE by trail
+// 0x40..0xFE (0x7F, never a trail, keeps its place and stays empty). A table
+// by unit (64 K entries) would be two and a half times the size, and its
+// pages are touched at every start.
+constexpr unsigned kTrailsPerLead = 0xFF - 0x40;
+constexpr unsigned kCodes = 0x100 + (0xFF - 0x81) * kTrailsPerLead;
+
+// The table position of a GBK unit; kCodes for a unit GBK cannot have.
+unsigned indexOf(char16_t unit) {
+  if (unit < 0x100) return unit;
+  const unsigned lead = unit >> 8, trail = unit & 0xFF;
+  if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) return kCodes;
+  return 0x100 + (lead - 0x81) * kTrailsPerLead + (trail - 0x40);
+}
+
+char16_t unitAt(unsigned index) {
+  if (index < 0x100) return static_cast<char16_t>(index);
+  const unsigned i = index - 0x100;
+  return static_cast<char16_t>(((0x81 + i / kTrailsPerLead) << 8) | (0x40 + i % kTrailsPerLead));
+}
+
+// Code page 936 is the system's GBK plus additions where the system has no
+// character, so one table holds both, with a mark where the system's is empty.
+// Built once: asking the converter character by character is slow, and it
+// keeps shift state.
 struct Tables {
   bool available = false;
-  std::vector<char16_t> systemTo = std::vector<char16_t>(0x10000, 0);  // GBK unit -> UTF-16, the system's GBK
-  std::vector<char16_t> cp936To = std::vector<char16_t>(0x10000, 0);   // the same with code page 936's additions
+  std::vector<char16_t> cp936To = std::vector<char16_t>(kCodes, 0);  // GBK code -> UTF-16, code page 936
+  std::vector<bool> systemLacks = std::vector<bool>(kCodes, false);   // the system's GBK has no character there
+
+  char16_t cp936(char16_t unit) const {
+    const unsigned i = indexOf(unit);
+    return i < kCodes ? cp936To[i] : 0;
+  }
+  char16_t system(char16_t unit) const {
+    const unsigned i = indexOf(unit);
+    return i < kCodes && !systemLacks[i] ? cp936To[i] : 0;
+  }
 };
+
+// UTF-16 unit -> GBK code, in pages of 256 units made only where GBK has a
+// character: about a hundred of the 256.
+class ReverseTable {
+ public:
+  char16_t operator[](char16_t unit) const {
+    const std::uint8_t page = m_pageOf[unit >> 8];
+    return page ? m_pages[(page - 1u) * 256u + (unit & 0xFFu)] : 0;
+  }
+  void set(char16_t unit, char16_t code) {
+    std::uint8_t& page = m_pageOf[unit >> 8];
+    if (!page) {
+      m_pages.resize(m_pages.size() + 256, 0);
+      page = static_cast<std::uint8_t>(m_pages.size() / 256);
+    }
+    m_pages[(page - 1u) * 256u + (unit & 0xFFu)] = code;
+  }
+
+ private:
+  std::array<std::uint8_t, 256> m_pageOf{};  // 1-based; 0 when the page has no character (at most 255 pages are made)
+  std::vector<char16_t> m_pages;
+};
+
 // The way back, built at the first encoding: a start that only reads its
 // files never needs it.
 struct ReverseTables {
-  std::vector<char16_t> systemFrom = std::vector<char16_t>(0x10000, 0);
-  std::vector<char16_t> cp936From = std::vector<char16_t>(0x10000, 0);
+  ReverseTable systemFrom;
+  ReverseTable cp936From;
 };
-
-// The reverse of a GBK -> UTF-16 table; downwards, so the lowest GBK code wins.
-void reverse(const std::vector<char16_t>& to, std::vector<char16_t>& from) {
-  for (unsigned g = 0x10000; g-- > 0;) {
-    const char16_t u = to[g];
-    if (u) from[u] = static_cast<char16_t>(g);
-  }
-}
 
 Tables buildTables() {
   Tables t;
   SystemGbk system;
   t.available = system.available();
   auto convert = [&](const char* bytes, std::size_t n) -> char16_t { return system.toUtf16(bytes, n); };
-  for (unsigned u = 0; u < 0x80; ++u) t.systemTo[u] = t.cp936To[u] = static_cast<char16_t>(u);
+  auto put = [&t](unsigned code, char16_t systemUnit, char16_t cp936Unit) {
+    const unsigned i = indexOf(static_cast<char16_t>(code));
+    t.cp936To[i] = cp936Unit;
+    t.systemLacks[i] = !systemUnit;
+  };
+  for (unsigned b = 0; b < 0x100; ++b) t.systemLacks[b] = true;
+  for (unsigned u = 0; u < 0x80; ++u) put(u, static_cast<char16_t>(u), static_cast<char16_t>(u));
   const char euro = static_cast<char>(0x80);
-  t.systemTo[0x80] = convert(&euro, 1);
-  t.cp936To[0x80] = t.systemTo[0x80] ? t.systemTo[0x80] : u'\u20AC';
-  t.cp936To[0xFF] = u'\uF8F5';
+  const char16_t systemEuro = convert(&euro, 1);
+  put(0x80, systemEuro, systemEuro ? systemEuro : u'\u20AC');
+  put(0xFF, 0, u'\uF8F5');
   for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
     for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
       if (!isGbkTrail(static_cast<unsigned char>(trail))) continue;
       const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      const char16_t system = convert(pair, 2);
-      char16_t u = system;
+      const char16_t systemUnit = convert(pair, 2);
+      char16_t u = systemUnit;
       if (!u) {
         if (lead >= 0xAA && lead <= 0xAF && trail >= 0xA1)
           u = static_cast<char16_t>(0xE000 + (lead - 0xAA) * 94 + (trail - 0xA1));
@@ -54,8 +109,7 @@ Tables buildTables() {
         else if (lead >= 0xA1 && lead <= 0xA7 && trail <= 0xA0)
           u = static_cast<char16_t>(0xE4C6 + (lead - 0xA1) * 96 + (trail < 0x80 ? trail - 0x40 : trail - 0x41));
       }
-      t.systemTo[(lead << 8) | trail] = system;
-      t.cp936To[(lead << 8) | trail] = u;
+      put((lead << 8) | trail, systemUnit, u);
     }
   }
   // The rest of the double-byte area that code page 936 assigns: the codes
@@ -69,8 +123,10 @@ Tables buildTables() {
       {0xD7FA, 0xD7FE}, {0xFE50, 0xFE7E}, {0xFE80, 0xFEA0}};
   char16_t next = 0xE766;
   for (const auto& [first, last] : kRest)
-    for (unsigned g = first; g <= last; ++g, ++next)
-      if (!t.cp936To[g]) t.cp936To[g] = next;
+    for (unsigned g = first; g <= last; ++g, ++next) {
+      char16_t& u = t.cp936To[indexOf(static_cast<char16_t>(g))];
+      if (!u) u = next;
+    }
   return t;
 }
 
@@ -82,8 +138,14 @@ const Tables& tables() {
 const ReverseTables& reverseTables() {
   static const ReverseTables r = [] {
     ReverseTables out;
-    reverse(tables().systemTo, out.systemFrom);
-    reverse(tables().cp936To, out.cp936From);
+    const Tables& t = tables();
+    // Downwards, so the lowest GBK code of a character wins.
+    for (unsigned i = kCodes; i-- > 0;) {
+      const char16_t u = t.cp936To[i];
+      if (!u) continue;
+      out.cp936From.set(u, unitAt(i));
+      if (!t.systemLacks[i]) out.systemFrom.set(u, unitAt(i));
+    }
     return out;
   }();
   return r;
@@ -132,7 +194,7 @@ void appendGbkBytes(char16_t gbkUnit, std::string& out) {
   out.push_back(static_cast<char>(gbkUnit & 0xFF));
 }
 
-char16_t cp936ToUtf16(char16_t gbkUnit) { return tables().cp936To[gbkUnit]; }
+char16_t cp936ToUtf16(char16_t gbkUnit) { return tables().cp936(gbkUnit); }
 
 char16_t utf16ToCp936(char16_t unit) { return unit < 0x80 ? unit : reverseTables().cp936From[unit]; }
 
@@ -150,11 +212,11 @@ std::u16string decodeGbk(std::string_view bytes) {
       u = b;
     } else if (isGbkLead(b)) {
       if (i + 1 < bytes.size() && isGbkTrail(static_cast<unsigned char>(bytes[i + 1]))) {
-        u = t.systemTo[(b << 8) | static_cast<unsigned char>(bytes[i + 1])];
+        u = t.system(static_cast<char16_t>((b << 8) | static_cast<unsigned char>(bytes[i + 1])));
         len = 2;
       }
     } else {
-      u = t.systemTo[b];
+      u = t.system(b);
     }
     if (!u && b != 0) {
       u = kReplacement;
