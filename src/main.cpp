@@ -3,6 +3,7 @@
 
 #include "app/ProgramSession.h"
 #include "core/AppTitle.h"
+#include "platform/CjkFont.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/TerminationSignals.h"
 #include "widgets/AppIcon.h"
@@ -13,6 +14,10 @@ int main(int argc, char** argv) {
   PlayerSchemeHandler::registerScheme();
   QApplication app(argc, argv);
   QApplication::setStyle(new DeferredIconStyle);
+  // The windows' own face for all their text: the Latin letters of the menus
+  // and boxes then match their Chinese, as on a Chinese desktop, and a start
+  // loads one font, not two.
+  QApplication::setFont(cjk_font::font(cjk_font::Face::Song, 9));
   // Also the caption of every message box.
   QApplication::setApplicationName(appTitle());
   // The menu entry's name: Wayland desktops match the windows to it by this id.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "support/GuiHelpers.h"
@@ -121,8 +122,9 @@ TEST_F(BrowserProfileRestart, SecondCopyAtTheSameTimeBrowsesWithoutTouchingTheSt
 }
 
 // What a start must not load: the audio library comes with the first sound,
-// and naming the icon's format spares loading every image-format plug-in.
-TEST_F(BrowserProfileRestart, AStartLoadsNeitherTheAudioLibraryNorTheImageFormatPlugins) {
+// naming the icon's format spares loading every image-format plug-in, and
+// all the windows' text is in one face.
+TEST_F(BrowserProfileRestart, AStartLoadsNeitherTheAudioLibraryNorTheImageFormatPluginsNorASecondFont) {
   testServer().setRoute(QStringLiteral("/"), homeSetting({}));
   Program program(home.path());
   ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/loaded.png"); },
@@ -135,6 +137,12 @@ TEST_F(BrowserProfileRestart, AStartLoadsNeitherTheAudioLibraryNorTheImageFormat
   EXPECT_FALSE(mapped.contains("libQt6Multimedia"));
   EXPECT_FALSE(mapped.contains("libpulse"));
   EXPECT_FALSE(mapped.contains("/imageformats/"));
+  QSet<QByteArray> fonts;
+  for (const QByteArray& line : mapped.split('\n')) {
+    const QByteArray path = line.mid(line.indexOf('/'));
+    if (line.contains('/') && (path.endsWith(".ttf") || path.endsWith(".ttc") || path.endsWith(".otf"))) fonts << path;
+  }
+  EXPECT_EQ(fonts.size(), 1) << QList<QByteArray>(fonts.begin(), fonts.end()).join(' ').toStdString();
   EXPECT_TRUE(program.end());
 }
 
