@@ -71,6 +71,9 @@ void TrayIcon::refreshExport() {
     // Its window went: the items come from whichever window is the default next.
     connect(from, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &TrayIcon::refreshExport); });
   }
+  // Unchanged items are left alone: a host rebuilds a menu it is showing
+  // when the exported one changes.
+  if (m_exported->actions() == from->actions()) return;
   m_exported->clear();
   m_exported->addActions(from->actions());
 }

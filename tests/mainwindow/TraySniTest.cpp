@@ -39,6 +39,14 @@ QStringList registeredItems() {
   return watcher.property("RegisteredStatusNotifierItems").toStringList();
 }
 
+struct ActionRemovals : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ActionRemoved) ++count;
+    return false;
+  }
+};
+
 // A bar along the top of the screen, 30 px high, icons from the left.
 class StatusNotifierHost {
  public:
@@ -85,6 +93,10 @@ TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct
   EXPECT_EQ(menu->actions(), window->popup(QStringLiteral("Mnu_Menu"))->actions());
 
   QSignalSpy raised(window->tray(), &TrayIcon::rightButtonPressed);
+  // The host rebuilds a menu it shows when the exported one changes, and the
+  // rebuilt one has lost the keyboard: opening must leave its items alone.
+  ActionRemovals removals;
+  menu->installEventFilter(&removals);
   gui_test::ShowRecorder shown;
   const QRect belowTheBar(0, 30, 120, 60);
   const QImage before = gui_test::screenArea(belowTheBar);
@@ -96,8 +108,9 @@ TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct
   EXPECT_EQ(raised.count(), 0) << "a left click opens nothing";
 
   // In the host's menu, once drawn: 官网, 工具, 设置 — the third item opens the settings dialog.
-  // The host's menu can be drawn before it holds the keyboard, and then the
-  // keys are lost: it is closed and opened again, at most three times.
+  // The host's menu can be drawn before it holds the keyboard, or without
+  // getting it: the keys wait for its grab, and a menu that never gets one is
+  // closed and opened again, at most three times.
   bool settingsShown = false;
   for (int attempt = 0; attempt < 3 && !settingsShown; ++attempt) {
     if (attempt > 0) {
@@ -108,12 +121,15 @@ TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct
     gui_test::xClick(QPoint(15, 15), 3);
     ASSERT_TRUE(gui_test::waitUntil([&] { return raised.count() > pressed; }, 10000)) << "the host did not open the menu";
     ASSERT_TRUE(gui_test::waitUntil([&] { return gui_test::screenArea(belowTheBar) != before; }, 10000)) << "no menu on screen";
+    // Keys typed before the menu holds the keyboard would go elsewhere.
+    if (!gui_test::waitUntil(gui_test::keyboardGrabbedElsewhere, 5000)) continue;
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
                                                  QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                                                  QStringLiteral("Return")});
     settingsShown = gui_test::waitUntil([&] { return shown.shown().contains(QStringLiteral("INIsz")); }, 5000);
   }
   EXPECT_TRUE(settingsShown) << shown.shown().join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(removals.count, 0) << "the exported menu was rebuilt while the host showed it";
   gui_test::closeAllWindows();
 }
 

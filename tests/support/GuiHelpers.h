@@ -41,6 +41,9 @@ void xClick(const QPoint& global, int button);
 // this process: a round trip to the X server, then the event queue. Elsewhere
 // only the queue.
 void xRoundTrip();
+// True while another client holds the X keyboard grab (an open popup menu of
+// another toolkit does): a grab of our own is tried and, when it succeeds, let go at once.
+bool keyboardGrabbedElsewhere();
 // The page of `browser` requests a path of its own from the test server;
 // true once the server saw it. Whatever the page's document did before (its
 // loads, its scripts' requests) came before it.
