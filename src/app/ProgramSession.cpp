@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWidget>
 
 #include "core/ShellPreferences.h"
 #include "mainwindow/Form1.h"
 #include "platform/BrowserProfile.h"
+#include "platform/FreedMemory.h"
 #include "platform/MessageBox.h"
 #include "platform/RunState.h"
 #include "platform/WebBrowser.h"
@@ -85,6 +87,14 @@ Form1* ProgramSession::openMainWindow() {
   auto* window = new Form1(*this);
   m_mainWindows << window;
   window->Form_Load();
+  if (!m_startSettled) {
+    m_startSettled = true;
+    // The start's transient memory (the engine's, the window's) is freed by
+    // the time the first page is up; given back then, it stays out of the
+    // resident set for the rest of the run.
+    connect(window->browser()->page(), &QWebEnginePage::loadFinished, this, [] { freed_memory::release(); },
+            Qt::SingleShotConnection);
+  }
   return window;
 }
 

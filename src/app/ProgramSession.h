@@ -66,5 +66,6 @@ class ProgramSession final : public QObject, public Session {
   // Zooms chosen in this run, so that they hold for the run also when the
   // preferences file could not keep them.
   QHash<QString, double> m_zoomChosen;
+  bool m_startSettled = false;  // the first main window's first page will give back the start's freed memory
   QStringList m_problemsTold;
 };
