@@ -149,7 +149,7 @@ void ProgramSession::setPagesMuted(bool muted) {
 void ProgramSession::zoomHost(const QString& host, double factor) {
   ShellPreferences::setZoom(host, factor);
   // Applied as chosen, also when the preference could not be saved.
-  m_zoomChosen.insert(host.toLower(), factor);
+  if (!host.isEmpty()) m_zoomChosen.insert(host.toLower(), factor);
   for (Form1* w : mainWindows()) w->followHostZoom(host, factor);
 }
 
