@@ -17,6 +17,9 @@ class SystemGbk {
   // The UTF-16 unit of one character of `n` (1 or 2) bytes; 0 when the bytes
   // are not one character that maps to exactly one unit.
   char16_t toUtf16(const char* bytes, std::size_t n);
+  // The units of `count` two-byte characters, as toUtf16 gives each: asked in
+  // one go where the converter allows it, which is many times faster.
+  void pairsToUtf16(const char* pairs, std::size_t count, char16_t* out);
 
  private:
   bool m_available = false;

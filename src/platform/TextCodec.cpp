@@ -1,5 +1,6 @@
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -58,6 +59,12 @@ class ReverseTable {
     const std::uint8_t page = m_pageOf[unit >> 8];
     return page ? m_pages[(page - 1u) * 256u + (unit & 0xFFu)] : 0;
   }
+  // Room for the pages that `units` need, made at once rather than page by page.
+  void reserveFor(const std::vector<char16_t>& units) {
+    std::array<bool, 256> used{};
+    for (char16_t u : units) used[u >> 8] = used[u >> 8] || u != 0;
+    m_pages.reserve(256u * static_cast<std::size_t>(std::count(used.begin(), used.end(), true)));
+  }
   void set(char16_t unit, char16_t code) {
     std::uint8_t& page = m_pageOf[unit >> 8];
     if (!page) {
@@ -83,7 +90,6 @@ Tables buildTables() {
   Tables t;
   SystemGbk system;
   t.available = system.available();
-  auto convert = [&](const char* bytes, std::size_t n) -> char16_t { return system.toUtf16(bytes, n); };
   auto put = [&t](unsigned code, char16_t systemUnit, char16_t cp936Unit) {
     const unsigned i = indexOf(static_cast<char16_t>(code));
     t.cp936To[i] = cp936Unit;
@@ -92,25 +98,30 @@ Tables buildTables() {
   for (unsigned b = 0; b < 0x100; ++b) t.systemLacks[b] = true;
   for (unsigned u = 0; u < 0x80; ++u) put(u, static_cast<char16_t>(u), static_cast<char16_t>(u));
   const char euro = static_cast<char>(0x80);
-  const char16_t systemEuro = convert(&euro, 1);
+  const char16_t systemEuro = system.toUtf16(&euro, 1);
   put(0x80, systemEuro, systemEuro ? systemEuro : u'\u20AC');
   put(0xFF, 0, u'\uF8F5');
-  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-      if (!isGbkTrail(static_cast<unsigned char>(trail))) continue;
-      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      const char16_t systemUnit = convert(pair, 2);
-      char16_t u = systemUnit;
-      if (!u) {
-        if (lead >= 0xAA && lead <= 0xAF && trail >= 0xA1)
-          u = static_cast<char16_t>(0xE000 + (lead - 0xAA) * 94 + (trail - 0xA1));
-        else if (lead >= 0xF8 && trail >= 0xA1)
-          u = static_cast<char16_t>(0xE234 + (lead - 0xF8) * 94 + (trail - 0xA1));
-        else if (lead >= 0xA1 && lead <= 0xA7 && trail <= 0xA0)
-          u = static_cast<char16_t>(0xE4C6 + (lead - 0xA1) * 96 + (trail < 0x80 ? trail - 0x40 : trail - 0x41));
-      }
-      put((lead << 8) | trail, systemUnit, u);
+  // Every two-byte code at once.
+  std::vector<char> pairs;
+  pairs.reserve(2 * kCodes);
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+      if (isGbkTrail(static_cast<unsigned char>(trail))) pairs.insert(pairs.end(), {static_cast<char>(lead), static_cast<char>(trail)});
+  std::vector<char16_t> systemUnits(pairs.size() / 2);
+  system.pairsToUtf16(pairs.data(), systemUnits.size(), systemUnits.data());
+  for (std::size_t p = 0; p < systemUnits.size(); ++p) {
+    const unsigned lead = static_cast<unsigned char>(pairs[2 * p]), trail = static_cast<unsigned char>(pairs[2 * p + 1]);
+    const char16_t systemUnit = systemUnits[p];
+    char16_t u = systemUnit;
+    if (!u) {
+      if (lead >= 0xAA && lead <= 0xAF && trail >= 0xA1)
+        u = static_cast<char16_t>(0xE000 + (lead - 0xAA) * 94 + (trail - 0xA1));
+      else if (lead >= 0xF8 && trail >= 0xA1)
+        u = static_cast<char16_t>(0xE234 + (lead - 0xF8) * 94 + (trail - 0xA1));
+      else if (lead >= 0xA1 && lead <= 0xA7 && trail <= 0xA0)
+        u = static_cast<char16_t>(0xE4C6 + (lead - 0xA1) * 96 + (trail < 0x80 ? trail - 0x40 : trail - 0x41));
     }
+    put((lead << 8) | trail, systemUnit, u);
   }
   // The rest of the double-byte area that code page 936 assigns: the codes
   // GBK leaves empty among its symbols and at the end, in code order, to
@@ -139,6 +150,8 @@ const ReverseTables& reverseTables() {
   static const ReverseTables r = [] {
     ReverseTables out;
     const Tables& t = tables();
+    out.cp936From.reserveFor(t.cp936To);
+    out.systemFrom.reserveFor(t.cp936To);
     // Downwards, so the lowest GBK code of a character wins.
     for (unsigned i = kCodes; i-- > 0;) {
       const char16_t u = t.cp936To[i];

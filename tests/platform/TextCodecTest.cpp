@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/SystemGbk.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -93,6 +95,31 @@ TEST(TextCodec, Cp936ReverseGivesTheLowestCodeOfTheSameCharacter) {
     ASSERT_LE(back, g);
     ASSERT_EQ(text_codec::cp936ToUtf16(back), u) << std::hex << g;
   }
+}
+
+// The tables are read from the system's converter all at once; every
+// two-byte sequence, those it refuses included, must come out as it does
+// when asked alone, in its own place.
+TEST(TextCodec, TheSystemGbkGivesTheSameUnitsAllAtOnceAsOneByOne) {
+  SystemGbk gbk;
+  if (!gbk.available()) GTEST_SKIP() << "no GBK converter on this system";
+  std::vector<char> pairs;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) pairs.insert(pairs.end(), {static_cast<char>(lead), static_cast<char>(trail)});
+  // Then two bytes that are two characters each, and a character after them.
+  for (const char* two : {"AB", "\x80" "0", "\x81" "@"}) pairs.insert(pairs.end(), two, two + 2);
+  std::vector<char16_t> atOnce(pairs.size() / 2, u'\xFFFF');
+  gbk.pairsToUtf16(pairs.data(), atOnce.size(), atOnce.data());
+  int refused = 0, differ = 0;
+  for (std::size_t i = 0; i < atOnce.size(); ++i) {
+    const char16_t alone = gbk.toUtf16(pairs.data() + 2 * i, 2);
+    refused += alone == 0;
+    if (atOnce[i] != alone && differ++ < 8)
+      ADD_FAILURE() << std::hex << "bytes " << (static_cast<unsigned>(pairs[2 * i]) & 0xFF) << " "
+                    << (static_cast<unsigned>(pairs[2 * i + 1]) & 0xFF) << ": " << unsigned{atOnce[i]} << " at once, " << unsigned{alone} << " alone";
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(refused, 100) << "the sequences must include ones the converter refuses";
 }
 
 TEST(TextCodec, GbkUnitsSplitWithoutATable) {

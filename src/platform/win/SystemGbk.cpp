@@ -20,3 +20,7 @@ char16_t SystemGbk::toUtf16(const char* bytes, std::size_t n) {
   const char16_t unit = static_cast<char16_t>(out[0]);
   return unit >= 0xE000 && unit <= 0xF8FF ? 0 : unit;
 }
+
+void SystemGbk::pairsToUtf16(const char* pairs, std::size_t count, char16_t* out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = toUtf16(pairs + 2 * i, 2);
+}
