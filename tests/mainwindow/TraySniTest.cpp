@@ -108,26 +108,15 @@ TEST(TrayOnStatusNotifierHost, RightClickOnTheIconOpensTheTrayMenuAndItsItemsAct
   EXPECT_EQ(raised.count(), 0) << "a left click opens nothing";
 
   // In the host's menu, once drawn: 官网, 工具, 设置 — the third item opens the settings dialog.
-  // The host's menu can be drawn before it holds the keyboard, or without
-  // getting it: the keys wait for its grab, and a menu that never gets one is
-  // closed and opened again, at most three times.
-  bool settingsShown = false;
-  for (int attempt = 0; attempt < 3 && !settingsShown; ++attempt) {
-    if (attempt > 0) {
-      QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-      gui_test::waitUntil([&] { return gui_test::screenArea(belowTheBar) == before; }, 5000);
-    }
-    const qsizetype pressed = raised.count();
-    gui_test::xClick(QPoint(15, 15), 3);
-    ASSERT_TRUE(gui_test::waitUntil([&] { return raised.count() > pressed; }, 10000)) << "the host did not open the menu";
-    ASSERT_TRUE(gui_test::waitUntil([&] { return gui_test::screenArea(belowTheBar) != before; }, 10000)) << "no menu on screen";
-    // Keys typed before the menu holds the keyboard would go elsewhere.
-    if (!gui_test::waitUntil(gui_test::keyboardGrabbedElsewhere, 5000)) continue;
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
-                                                 QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                                                 QStringLiteral("Return")});
-    settingsShown = gui_test::waitUntil([&] { return shown.shown().contains(QStringLiteral("INIsz")); }, 5000);
-  }
+  gui_test::xClick(QPoint(15, 15), 3);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return raised.count() > 0; }, 10000)) << "the host did not open the menu";
+  ASSERT_TRUE(gui_test::waitUntil([&] { return gui_test::screenArea(belowTheBar) != before; }, 10000)) << "no menu on screen";
+  // Keys typed before the menu holds the keyboard would go elsewhere.
+  ASSERT_TRUE(gui_test::waitUntil(gui_test::keyboardGrabbedElsewhere, 10000)) << "the host's menu never took the keyboard";
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"),
+                                               QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                               QStringLiteral("Return")});
+  const bool settingsShown = gui_test::waitUntil([&] { return shown.shown().contains(QStringLiteral("INIsz")); }, 10000);
   EXPECT_TRUE(settingsShown) << shown.shown().join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(removals.count, 0) << "the exported menu was rebuilt while the host showed it";
   gui_test::closeAllWindows();
