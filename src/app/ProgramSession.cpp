@@ -149,13 +149,13 @@ void ProgramSession::setPagesMuted(bool muted) {
 void ProgramSession::zoomHost(const QString& host, double factor) {
   ShellPreferences::setZoom(host, factor);
   // Applied as chosen, also when the preference could not be saved.
-  if (!host.isEmpty()) m_zoomChosen.insert(host.toLower(), factor);
+  RunState::current().setChosenZoom(host, factor);
   for (Form1* w : mainWindows()) w->followHostZoom(host, factor);
 }
 
 double ProgramSession::hostZoom(const QString& host) const {
-  const auto chosen = m_zoomChosen.constFind(host.toLower());
-  return chosen != m_zoomChosen.cend() ? *chosen : ShellPreferences::zoom(host);
+  if (const std::optional<double> chosen = RunState::current().chosenZoom(host)) return *chosen;
+  return ShellPreferences::zoom(host);
 }
 
 // ---------------------------------------------------------------- tool windows

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -64,8 +63,5 @@ class ProgramSession final : public QObject, public Session {
   QPointer<kjj> m_shortcutHelp;
   QStringList m_problemsPending;
   QStringList m_problemsTold;
-  // Zooms chosen in this run, so that they hold for the run also when the
-  // preferences file could not keep them.
-  QHash<QString, double> m_zoomChosen;
   bool m_startSettled = false;  // the first main window's first page will give back the start's freed memory
 };

@@ -9,6 +9,7 @@ RunState& RunState::current() {
 
 void RunState::resetToFreshRun() {
   setPagesMuted(false);
+  m_chosenZooms.clear();
   m_toldTopics.clear();
   m_clock.useSystemTime();
 }
@@ -24,6 +25,16 @@ void RunState::pageMade(QWebEnginePage* page) {
 }
 
 void RunState::pageGone(QWebEnginePage* page) { m_pages.removeAll(page); }
+
+void RunState::setChosenZoom(const QString& host, double factor) {
+  if (!host.isEmpty()) m_chosenZooms.insert(host.toLower(), factor);
+}
+
+std::optional<double> RunState::chosenZoom(const QString& host) const {
+  const auto chosen = m_chosenZooms.constFind(host.toLower());
+  if (chosen == m_chosenZooms.cend()) return std::nullopt;
+  return *chosen;
+}
 
 bool RunState::firstTimeToTell(const QString& topic) {
   if (m_toldTopics.contains(topic)) return false;

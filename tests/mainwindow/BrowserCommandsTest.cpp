@@ -81,7 +81,7 @@ class BrowserCommands : public ::testing::Test {
   // Ends every window and starts again as a new process would: state comes from the files.
   void restart() {
     gui_test::closeAllWindows();
-    RunState::current().setPagesMuted(false);
+    RunState::current().resetToFreshRun();
     gui_test::session().start();
     window = gui_test::session().defaultWindow();
   }

@@ -18,7 +18,7 @@ namespace {
 RecordingHttpServer* g_server = nullptr;
 
 // Each case starts from the process-wide state of a fresh run: nothing told
-// yet, the pages' sound on, the system's time. So a case passes alone, again, or in any order.
+// yet, the pages' sound on, no zoom chosen, the system's time. So a case passes alone, again, or in any order.
 class FreshRunState : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     RunState::current().resetToFreshRun();
