@@ -4,13 +4,14 @@
 #include "app/ProgramSession.h"
 #include "core/AppTitle.h"
 #include "platform/CjkFont.h"
+#include "platform/GraphicsStack.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/TerminationSignals.h"
 #include "widgets/AppIcon.h"
 #include "widgets/DeferredIconStyle.h"
 
 int main(int argc, char** argv) {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  graphics_stack::prepare(graphics_stack::choose());
   PlayerSchemeHandler::registerScheme();
   QApplication app(argc, argv);
   QApplication::setStyle(new DeferredIconStyle);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "navigation/dkQQ.h"
+#include "platform/ChildEnvironment.h"
 #include "platform/WinPath.h"
 
 namespace qq_launcher {
@@ -126,7 +127,7 @@ LaunchOutcome startQqClient(const QString& text1, QqCommand command) {
   QProcess proc;
   proc.setProgram(wine);
   proc.setArguments(wineArguments(text1));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = child_environment::forChildren();
   env.insert(QStringLiteral("WINEPREFIX"), WinPath::winePrefix());
   proc.setProcessEnvironment(env);
   proc.setStandardInputFile(QProcess::nullDevice());

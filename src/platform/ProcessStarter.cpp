@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "platform/ChildEnvironment.h"
+
 namespace process {
 
 bool startDetached(const QString& program, const QStringList& arguments, QString* error) {
@@ -14,6 +16,7 @@ bool startDetached(const QString& program, const QStringList& arguments, QString
   QProcess proc;
   proc.setProgram(found);
   proc.setArguments(arguments);
+  proc.setProcessEnvironment(child_environment::forChildren());
   proc.setStandardInputFile(QProcess::nullDevice());
   proc.setStandardOutputFile(QProcess::nullDevice());
   proc.setStandardErrorFile(QProcess::nullDevice());

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "platform/ChildEnvironment.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 
@@ -15,8 +16,10 @@ namespace {
 
 class Program {
  public:
-  explicit Program(const QString& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  explicit Program(const QString& home, const QString& graphics = QString()) {
+    // As the user started the test: not with the settings this process gave itself.
+    QProcessEnvironment env = child_environment::forChildren();
+    if (!graphics.isEmpty()) env.insert(QStringLiteral("MORVANE_GRAPHICS"), graphics);
     env.insert(QStringLiteral("HOME"), home);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("MORVANE_DRIVE_C"), home + QStringLiteral("/drive_c"));
@@ -144,6 +147,32 @@ TEST_F(BrowserProfileRestart, AStartLoadsNeitherTheAudioLibraryNorTheImageFormat
   }
   EXPECT_EQ(fonts.size(), 1) << QList<QByteArray>(fonts.begin(), fonts.end()).join(' ').toStdString();
   EXPECT_TRUE(program.end());
+}
+
+// A GPU driver's own library, loaded only when something draws with OpenGL
+// (what the program links is only the dispatcher in front of it).
+bool openGlDriverMapped(qint64 pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  if (!maps.open(QIODevice::ReadOnly)) return false;
+  const QByteArray mapped = maps.readAll();
+  return mapped.contains("libGLX_mesa") || mapped.contains("libEGL_mesa") || mapped.contains("_dri.so") ||
+         mapped.contains("libLLVM") || mapped.contains("libGLX_nvidia") || mapped.contains("libEGL_nvidia");
+}
+
+// Drawn in software, the program shows its page without loading any OpenGL
+// driver; told to draw with OpenGL, it loads one and shows the page as well.
+TEST_F(BrowserProfileRestart, InSoftwareNoOpenGlDriverIsLoadedAndWithOpenGlThePageStillShows) {
+  testServer().setRoute(QStringLiteral("/"), homeSetting({}));
+  for (const QString& graphics : {QStringLiteral("software"), QStringLiteral("opengl")}) {
+    SCOPED_TRACE(graphics.toStdString());
+    testServer().clearRequests();
+    Program program(home.path(), graphics);
+    ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/loaded.png"); },
+                                     30000))
+        << program.output().toStdString();
+    EXPECT_EQ(openGlDriverMapped(program.pid()), graphics == QLatin1String("opengl"));
+    EXPECT_TRUE(program.end());
+  }
 }
 
 }  // namespace

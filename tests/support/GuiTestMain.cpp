@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/ProgramSession.h"
+#include "platform/GraphicsStack.h"
 #include "platform/MessageBox.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/RunState.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
   for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
     qputenv(name, QFile::encodeName(home.path() + "/" + name));
   if (qEnvironmentVariableIsEmpty("MORVANE_RUFFLE_DIR")) qputenv("MORVANE_RUFFLE_DIR", MORVANE_BUILD_RUFFLE_DIR);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Drawn as the program draws on this machine.
+  graphics_stack::prepare(graphics_stack::choose());
   PlayerSchemeHandler::registerScheme();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Morvane"));
