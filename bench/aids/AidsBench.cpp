@@ -26,6 +26,7 @@
 #include "aids/AutoKeyAid.h"
 #include "mainwindow/PageScreenshot.h"
 #include "platform/BrowserProfile.h"
+#include "platform/GraphicsStack.h"
 #include "platform/KeySender.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/WebBrowser.h"
@@ -245,6 +246,8 @@ AlarmResult alarmWithBlock(int seconds, int blockAtMs, int blockMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Drawn as the program draws on this machine.
+  graphics_stack::prepare(graphics_stack::choose());
   PlayerSchemeHandler::registerScheme();
   QApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
