@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QQuickWindow>
 
 #include "platform/ChildEnvironment.h"
+
+#include <unistd.h>
 
 namespace graphics_stack {
 
@@ -14,16 +17,24 @@ Drawing decide(QStringView setting, bool gpuPresent) {
   return gpuPresent ? Drawing::OpenGL : Drawing::Software;
 }
 
+namespace {
+// A device this user may open: one in a group the user is not in leaves the
+// driver to fall back to the software rasterizer all the same.
+bool usable(const QDir& folder, const QString& name) {
+  return ::access(QFile::encodeName(folder.filePath(name)).constData(), R_OK | W_OK) == 0;
+}
+}  // namespace
+
 bool gpuDevicePresent(const QString& deviceFolder) {
-  const QDir dev(deviceFolder);
-  if (!dev.entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files, QDir::Name).isEmpty()) return true;
-  if (!QDir(dev.filePath(QStringLiteral("dri"))).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files).isEmpty())
-    return true;
+  const QDir dri(QDir(deviceFolder).filePath(QStringLiteral("dri")));
+  for (const QString& name : dri.entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files))
+    if (usable(dri, name)) return true;
   // nvidia0, nvidia1 …: the cards; nvidiactl and nvidia-modeset are not.
+  const QDir dev(deviceFolder);
   for (const QString& name : dev.entryList({QStringLiteral("nvidia*")}, QDir::System | QDir::Files)) {
     bool isNumber = false;
     (void)QStringView(name).mid(6).toUInt(&isNumber);
-    if (isNumber) return true;
+    if (isNumber && usable(dev, name)) return true;
   }
   return false;
 }

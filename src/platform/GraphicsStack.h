@@ -17,9 +17,9 @@ enum class Drawing { OpenGL, Software };
 // whether the machine has a GPU.
 Drawing decide(QStringView setting, bool gpuPresent);
 
-// Whether `deviceFolder` (/dev) holds a device a GPU driver draws through: a
-// DRM render node or an NVIDIA card. A display-only device (the firmware
-// frame buffer's card0) is not one.
+// Whether `deviceFolder` (/dev) holds a device a GPU driver draws through and
+// this user may open: a DRM render node or an NVIDIA card. A display-only
+// device (the firmware frame buffer's card0) is not one.
 bool gpuDevicePresent(const QString& deviceFolder = QStringLiteral("/dev"));
 
 // This run's way, from MORVANE_GRAPHICS and the machine.

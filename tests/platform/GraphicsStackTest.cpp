@@ -7,6 +7,9 @@
 
 #include "platform/GraphicsStack.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using graphics_stack::Drawing;
 
 TEST(GraphicsStack, TheSettingDecidesAndWithoutItAGpu) {
@@ -51,4 +54,37 @@ TEST(GraphicsStack, OnlyARenderNodeOrAnNvidiaCardCountsAsAGpu) {
     }
     EXPECT_EQ(graphics_stack::gpuDevicePresent(dev.path()), c.expected) << c.devices.join(' ').toStdString();
   }
+}
+
+// Asked as an ordinary user: root may open any node, so as root the probe
+// runs in a child that has become "nobody".
+bool gpuSeenByOrdinaryUser(const QString& devFolder) {
+  if (::geteuid() != 0) return graphics_stack::gpuDevicePresent(devFolder);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(graphics_stack::gpuDevicePresent(devFolder) ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become an ordinary user";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// A render node of a group the user is not in: the driver could not open it either.
+TEST(GraphicsStack, ARenderNodeTheUserMayNotOpenIsNoGpu) {
+  QTemporaryDir dev;
+  ASSERT_TRUE(QDir(dev.path()).mkpath(QStringLiteral("dri")));
+  const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                        QFileDevice::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(dev.path(), everyone));
+  ASSERT_TRUE(QFile::setPermissions(dev.filePath(QStringLiteral("dri")), everyone));
+  QFile node(dev.filePath(QStringLiteral("dri/renderD128")));
+  ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+  node.close();
+  const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadOther;
+  ASSERT_TRUE(node.setPermissions(readOnly));
+  EXPECT_FALSE(gpuSeenByOrdinaryUser(dev.path()));
+  ASSERT_TRUE(node.setPermissions(readOnly | QFileDevice::WriteOwner | QFileDevice::WriteOther));
+  EXPECT_TRUE(gpuSeenByOrdinaryUser(dev.path()));
 }
