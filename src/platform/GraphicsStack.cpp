@@ -2,12 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QQuickWindow>
 
 #include "platform/ChildEnvironment.h"
-
-#include <unistd.h>
 
 namespace graphics_stack {
 
@@ -21,7 +19,8 @@ namespace {
 // A device this user may open: one in a group the user is not in leaves the
 // driver to fall back to the software rasterizer all the same.
 bool usable(const QDir& folder, const QString& name) {
-  return ::access(QFile::encodeName(folder.filePath(name)).constData(), R_OK | W_OK) == 0;
+  const QFileInfo device(folder.filePath(name));
+  return device.isReadable() && device.isWritable();
 }
 }  // namespace
 
