@@ -59,12 +59,8 @@ class ReverseTable {
     const std::uint8_t page = m_pageOf[unit >> 8];
     return page ? m_pages[(page - 1u) * 256u + (unit & 0xFFu)] : 0;
   }
-  // Room for the pages that `units` need, made at once rather than page by page.
-  void reserveFor(const std::vector<char16_t>& units) {
-    std::array<bool, 256> used{};
-    for (char16_t u : units) used[u >> 8] = used[u >> 8] || u != 0;
-    m_pages.reserve(256u * static_cast<std::size_t>(std::count(used.begin(), used.end(), true)));
-  }
+  // Room for `pages` pages, made at once rather than page by page.
+  void reservePages(std::size_t pages) { m_pages.reserve(256u * pages); }
   void set(char16_t unit, char16_t code) {
     std::uint8_t& page = m_pageOf[unit >> 8];
     if (!page) {
@@ -78,6 +74,13 @@ class ReverseTable {
   std::array<std::uint8_t, 256> m_pageOf{};  // 1-based; 0 when the page has no character (at most 255 pages are made)
   std::vector<char16_t> m_pages;
 };
+
+// How many pages of 256 units the non-zero `units` fall in.
+std::size_t pagesUsedBy(const std::vector<char16_t>& units) {
+  std::array<bool, 256> used{};
+  for (char16_t u : units) used[u >> 8] = used[u >> 8] || u != 0;
+  return static_cast<std::size_t>(std::count(used.begin(), used.end(), true));
+}
 
 // The way back, built at the first encoding: a start that only reads its
 // files never needs it.
@@ -150,8 +153,10 @@ const ReverseTables& reverseTables() {
   static const ReverseTables r = [] {
     ReverseTables out;
     const Tables& t = tables();
-    out.cp936From.reserveFor(t.cp936To);
-    out.systemFrom.reserveFor(t.cp936To);
+    // The system's characters are a part of code page 936's: its pages are enough for both.
+    const std::size_t pages = pagesUsedBy(t.cp936To);
+    out.cp936From.reservePages(pages);
+    out.systemFrom.reservePages(pages);
     // Downwards, so the lowest GBK code of a character wins.
     for (unsigned i = kCodes; i-- > 0;) {
       const char16_t u = t.cp936To[i];
