@@ -70,6 +70,12 @@ QString firstHomeCookie() {
   return QStringLiteral("<no request>");
 }
 
+// The files the running program has mapped, as /proc lists them; empty when it cannot be read.
+QByteArray mappings(qint64 pid) {
+  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+  return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
 class BrowserProfileRestart : public ::testing::Test {
  protected:
   void SetUp() override { testServer().clearRequests(); }
@@ -133,9 +139,7 @@ TEST_F(BrowserProfileRestart, AStartLoadsNeitherTheAudioLibraryNorTheImageFormat
   ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/loaded.png"); },
                                    30000))
       << program.output().toStdString();
-  QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
-  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-  const QByteArray mapped = maps.readAll();
+  const QByteArray mapped = mappings(program.pid());
   ASSERT_TRUE(mapped.contains("libQt6WebEngineCore")) << "read the program's own mappings";
   EXPECT_FALSE(mapped.contains("libQt6Multimedia"));
   EXPECT_FALSE(mapped.contains("libpulse"));
@@ -151,10 +155,7 @@ TEST_F(BrowserProfileRestart, AStartLoadsNeitherTheAudioLibraryNorTheImageFormat
 
 // A GPU driver's own library, loaded only when something draws with OpenGL
 // (what the program links is only the dispatcher in front of it).
-bool openGlDriverMapped(qint64 pid) {
-  QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-  if (!maps.open(QIODevice::ReadOnly)) return false;
-  const QByteArray mapped = maps.readAll();
+bool openGlDriverMapped(const QByteArray& mapped) {
   return mapped.contains("libGLX_mesa") || mapped.contains("libEGL_mesa") || mapped.contains("_dri.so") ||
          mapped.contains("libLLVM") || mapped.contains("libGLX_nvidia") || mapped.contains("libEGL_nvidia");
 }
@@ -170,7 +171,9 @@ TEST_F(BrowserProfileRestart, InSoftwareNoOpenGlDriverIsLoadedAndWithOpenGlThePa
     ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/loaded.png"); },
                                      30000))
         << program.output().toStdString();
-    EXPECT_EQ(openGlDriverMapped(program.pid()), graphics == QLatin1String("opengl"));
+    const QByteArray mapped = mappings(program.pid());
+    ASSERT_TRUE(mapped.contains("libQt6WebEngineCore")) << "read the program's own mappings";
+    EXPECT_EQ(openGlDriverMapped(mapped), graphics == QLatin1String("opengl"));
     EXPECT_TRUE(program.end());
   }
 }
