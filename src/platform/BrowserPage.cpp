@@ -4,6 +4,7 @@
 #include <QWebEngineProfile>
 
 #include "platform/BrowserProfile.h"
+#include "platform/FlashPlayerFiles.h"
 
 BrowserPage::BrowserPage(BrowserProfile& profile, QObject* parent)
     : QWebEnginePage(profile.profile(), parent), m_profile(profile) {
@@ -25,6 +26,15 @@ BrowserPage::BrowserPage(BrowserProfile& profile, QObject* parent)
       emit documentComplete(url().toString());
     });
   });
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  // The player's scheme serves the player's scripts and the answers of the
+  // movies' requests to the page's own script; none of it is a document.
+  // One shown in a frame would run in the scheme's origin, which every page
+  // shares, and could read another page's answers there.
+  if (url.scheme().toLatin1() == FlashPlayerFiles::scheme()) return false;
+  return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType) {

@@ -72,3 +72,54 @@ TEST(FlashPolicy, EveryoneWhenTheHostSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Flash took a policy file only as the host served it for that: a text or
+// XML type, and the host's meta-policy from its header or the file.
+TEST(FlashPolicy, TheAnswerAroundTheFileCounts) {
+  const QByteArray allowAll = "<cross-domain-policy><allow-access-from domain=\"*\"/></cross-domain-policy>";
+  const QByteArray byType =
+      "<cross-domain-policy><site-control permitted-cross-domain-policies=\"by-content-type\"/>"
+      "<allow-access-from domain=\"*\"/></cross-domain-policy>";
+  const struct {
+    const char* name;
+    QByteArray body;
+    const char* type;
+    const char* header;
+    bool allowed;
+  } cases[] = {
+      {"the policy type", allowAll, "text/x-cross-domain-policy", "", true},
+      {"XML", allowAll, "application/xml", "", true},
+      {"any text, with a charset", allowAll, "text/plain; charset=utf-8", "", true},
+      {"XHTML", allowAll, "application/xhtml+xml", "", true},
+      {"an image", allowAll, "image/gif", "", false},
+      {"bytes", allowAll, "application/octet-stream", "", false},
+      {"no type", allowAll, "", "", false},
+      {"header none", allowAll, "text/x-cross-domain-policy", "none", false},
+      {"header none, upper case", allowAll, "text/x-cross-domain-policy", "NONE", false},
+      {"header none-this-response", allowAll, "text/x-cross-domain-policy", "none-this-response", false},
+      {"header master-only", allowAll, "text/xml", "master-only", true},
+      {"header all", allowAll, "text/xml", "all", true},
+      {"header by-ftp-filename", allowAll, "text/xml", "by-ftp-filename", true},
+      {"header unknown", allowAll, "text/xml", "some-day", false},
+      {"header by-content-type, policy type", allowAll, "text/x-cross-domain-policy", "by-content-type", true},
+      {"header by-content-type, XML", allowAll, "text/xml", "by-content-type", false},
+      {"header listing none among others", allowAll, "text/xml", "master-only, none", false},
+      {"file by-content-type, policy type", byType, "text/x-cross-domain-policy", "", true},
+      {"file by-content-type, XML", byType, "text/xml", "", false},
+      {"file unknown meta-policy",
+       "<cross-domain-policy><site-control permitted-cross-domain-policies=\"maybe\"/><allow-access-from domain=\"*\"/>"
+       "</cross-domain-policy>", "text/xml", "", false},
+      {"file site-control without a value",
+       "<cross-domain-policy><site-control/><allow-access-from domain=\"*\"/></cross-domain-policy>", "text/xml", "", true},
+  };
+  for (const auto& c : cases) {
+    const FlashPolicy policy = FlashPolicy::fromResponse(c.body, c.type, c.header);
+    EXPECT_EQ(policy.allows(QStringLiteral("user.qzone.qq.com"), false, false), c.allowed)
+        << c.name << ": " << policy.error().toStdString();
+    EXPECT_EQ(policy.error().isEmpty(), c.allowed) << c.name;
+  }
+}
+
+}  // namespace
