@@ -52,6 +52,14 @@ QByteArray answerType(const QByteArray& served) {
   return "application/octet-stream";
 }
 
+// The engine marks a document's request: it asks for an upgrade to https
+// and takes HTML first, which a script's request does not.
+bool isNavigation(const QMap<QByteArray, QByteArray>& headers) {
+  const QByteArray destination = headers.value("Sec-Fetch-Dest");
+  return headers.contains("Upgrade-Insecure-Requests") || headers.value("Accept").startsWith("text/html") ||
+         (!destination.isEmpty() && destination != "empty");
+}
+
 constexpr int kMaxRedirects = 5;
 
 }  // namespace
@@ -101,9 +109,9 @@ void FlashNetworkBridge::handle(QWebEngineUrlRequestJob* job) {
   if (request.method.isEmpty()) request.method = "GET";
   // Only the page's script may ask: a frame, an object or a navigation
   // would show the answer as a document of our scheme's origin, which
-  // every page shares.
-  const QByteArray destination = job->requestHeaders().value("Sec-Fetch-Dest");
-  if (!destination.isEmpty() && destination != "empty") return refuse(request, QStringLiteral("not a script's request"));
+  // every page shares. (The pages refuse such navigations already; a
+  // navigation's request says what it is besides.)
+  if (isNavigation(job->requestHeaders())) return refuse(request, QStringLiteral("not a script's request"));
   // Flash sent GET and POST; a movie has no use for more.
   if (request.method != "GET" && request.method != "POST" && request.method != "HEAD")
     return refuse(request, QStringLiteral("method"));

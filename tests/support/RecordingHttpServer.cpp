@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -26,43 +27,57 @@ void RecordingHttpServer::onConnection() {
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, pending] {
       buffer->append(socket->readAll());
-      if (!*pending) {
-        const qsizetype end = buffer->indexOf("\r\n\r\n");
-        if (end < 0) return;
-        const QList<QByteArray> lines = buffer->left(end).split('\n');
-        buffer->remove(0, end + 4);
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        Request req;
-        req.method = QString::fromLatin1(first.value(0));
-        req.path = QString::fromLatin1(first.value(1));
-        qsizetype length = 0;
-        for (const QByteArray& line : lines.mid(1)) {
-          const qsizetype colon = line.indexOf(':');
-          if (colon <= 0) continue;
-          const QByteArray name = line.left(colon).trimmed().toLower();
-          const QByteArray value = line.mid(colon + 1).trimmed();
-          if (name == "host") {
-            QString host = QString::fromLatin1(value);
-            const qsizetype portColon = host.lastIndexOf(QLatin1Char(':'));
-            if (portColon > 0) host = host.left(portColon);
-            req.host = host;
-          } else if (name == "cookie") {
-            req.cookie = QString::fromLatin1(value);
-          } else if (name == "content-length") {
-            length = value.toLongLong();
-          } else if (name == "content-type") {
-            req.contentType = value;
-          } else if (name == "referer") {
-            req.referer = value;
+      // Every request in what came, a second one behind the first included:
+      // what reaches the server is what the tests judge.
+      QList<Request> complete;
+      for (;;) {
+        if (!*pending) {
+          const qsizetype end = buffer->indexOf("\r\n\r\n");
+          if (end < 0) break;
+          const QList<QByteArray> lines = buffer->left(end).split('\n');
+          buffer->remove(0, end + 4);
+          const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+          Request req;
+          req.method = QString::fromLatin1(first.value(0));
+          req.path = QString::fromLatin1(first.value(1));
+          qsizetype length = 0;
+          for (const QByteArray& line : lines.mid(1)) {
+            req.headerLines << line.trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "host") {
+              QString host = QString::fromLatin1(value);
+              const qsizetype portColon = host.lastIndexOf(QLatin1Char(':'));
+              if (portColon > 0 && !host.endsWith(QLatin1Char(']'))) host = host.left(portColon);
+              req.host = host;
+            } else if (name == "cookie") {
+              req.cookie = QString::fromLatin1(value);
+            } else if (name == "content-length") {
+              length = value.toLongLong();
+            } else if (name == "content-type") {
+              req.contentType = value;
+            } else if (name == "referer") {
+              req.referer = value;
+            }
           }
+          *pending = std::make_pair(req, length);
         }
-        *pending = std::make_pair(req, length);
+        if (buffer->size() < (*pending)->second) break;
+        Request req = (*pending)->first;
+        req.body = buffer->left((*pending)->second);
+        buffer->remove(0, (*pending)->second);
+        pending->reset();
+        complete << req;
       }
-      if (buffer->size() < (*pending)->second) return;
-      Request req = (*pending)->first;
-      req.body = buffer->left((*pending)->second);
-      pending->reset();
-      answer(socket, req);
+      if (complete.isEmpty()) return;
+      // The first is answered; one smuggled behind it is recorded all the same.
+      for (const Request& req : complete.mid(1)) {
+        m_requests.append(req);
+        emit requestSeen(req);
+      }
+      answer(socket, complete.first());
     });
   }
 }
@@ -83,14 +98,60 @@ void RecordingHttpServer::answer(QTcpSocket* socket, Request req) {
                      .arg(req.host, req.path.toHtmlEscaped())
                      .toUtf8();
   }
+  const qint64 size = std::max<qint64>(reply.generatedSize, reply.body.size());
   QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Not Found") +
-                    "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " +
-                    QByteArray::number(reply.body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n";
+                    "\r\nContent-Type: " + reply.contentType +
+                    (reply.sendLength ? "\r\nContent-Length: " + QByteArray::number(size) : QByteArray()) +
+                    "\r\nCache-Control: no-store\r\nConnection: close\r\n";
   for (const QByteArray& extra : reply.extraHeaders) head += extra + "\r\n";
   head += "\r\n";
+  emit requestSeen(req);
+  if (reply.generatedSize > 0 || reply.dripMs > 0) {
+    socket->write(head);
+    stream(socket, reply);
+    return;
+  }
   socket->write(head + reply.body);
   socket->disconnectFromHost();
-  emit requestSeen(req);
+}
+
+void RecordingHttpServer::stream(QTcpSocket* socket, const Reply& reply) {
+  const qint64 size = std::max<qint64>(reply.generatedSize, reply.body.size());
+  auto sent = std::make_shared<qint64>(0);
+  // The next piece: the body's own bytes, then filler.
+  const auto piece = [reply, sent, size](qint64 most) {
+    QByteArray out;
+    const qint64 n = std::min(most, size - *sent);
+    if (*sent < reply.body.size()) out = reply.body.mid(*sent, n);
+    out += QByteArray(n - out.size(), 'x');
+    *sent += n;
+    return out;
+  };
+  if (reply.dripMs > 0) {
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, piece, sent, size] {
+      if (*sent >= size || socket->state() != QAbstractSocket::ConnectedState) {
+        timer->stop();
+        socket->disconnectFromHost();
+        return;
+      }
+      socket->write(piece(1));
+    });
+    timer->start(reply.dripMs);
+    return;
+  }
+  // A large body goes as the peer takes it, never held whole.
+  constexpr qint64 kChunk = 256 * 1024;
+  const auto more = [socket, piece, sent, size] {
+    if (socket->bytesToWrite() > kChunk) return;
+    if (*sent >= size) {
+      if (socket->bytesToWrite() == 0) socket->disconnectFromHost();
+      return;
+    }
+    socket->write(piece(kChunk));
+  };
+  connect(socket, &QTcpSocket::bytesWritten, socket, more);
+  more();
 }
 
 int RecordingHttpServer::count(const std::function<bool(const Request&)>& match) const {

@@ -24,12 +24,17 @@ class RecordingHttpServer : public QObject {
     QByteArray body;  // as sent (Content-Length bytes)
     QByteArray contentType;
     QByteArray referer;
+    QList<QByteArray> headerLines;  // every header line as it came, "Name: value"
   };
   struct Reply {
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body;
     int status = 200;
     QList<QByteArray> extraHeaders;  // whole lines, e.g. "Set-Cookie: a=1"
+    // A large body made as it is sent: `body` first, then filler up to this size.
+    qint64 generatedSize = 0;
+    bool sendLength = true;  // false: no Content-Length, the body ends with the connection
+    int dripMs = 0;          // > 0: the body goes one byte at a time, this far apart
   };
 
   explicit RecordingHttpServer(QObject* parent = nullptr);
@@ -56,6 +61,7 @@ class RecordingHttpServer : public QObject {
   QTcpServer m_server;
   QHash<QString, Reply> m_routes;      // by path, or by "host path"
   void answer(QTcpSocket* socket, Request req);
+  void stream(QTcpSocket* socket, const Reply& reply);
   QList<Request> m_requests;
 };
 
