@@ -10,6 +10,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineUrlRequestJob>
 
+#include "platform/FreedMemory.h"
 #include "platform/MimeType.h"
 #include "platform/NetworkAddress.h"
 
@@ -61,6 +62,8 @@ bool isNavigation(const QMap<QByteArray, QByteArray>& headers) {
 }
 
 constexpr int kMaxRedirects = 5;
+// An answer past this size leaves enough freed memory to give back.
+constexpr qsizetype kLargeAnswer = 1024 * 1024;
 
 }  // namespace
 
@@ -154,6 +157,12 @@ void FlashNetworkBridge::release(const QString& page) {
   --m_underWay;
   if (--m_underWayByPage[page] <= 0) m_underWayByPage.remove(page);
   admit();
+  // Large answers leave freed blocks that the C library keeps resident;
+  // once none is under way, they go back to the system.
+  if (m_underWay == 0 && m_trimWhenIdle) {
+    m_trimWhenIdle = false;
+    freed_memory::release();
+  }
 }
 
 void FlashNetworkBridge::start(Request request) {
@@ -226,7 +235,8 @@ QNetworkRequest FlashNetworkBridge::networkRequest(const QUrl& original, const D
 std::shared_ptr<FlashNetworkBridge::Transfer> FlashNetworkBridge::watch(QNetworkReply* reply, qint64 cap, int totalMs,
                                                                         std::function<bool(const QByteArray&)> keep) {
   auto transfer = std::make_shared<Transfer>();
-  const auto cut = [reply, transfer](const QString& why) {
+  const auto cut = [this, reply, transfer](const QString& why) {
+    if (transfer->body.size() > kLargeAnswer) m_trimWhenIdle = true;
     if (transfer->cut.isEmpty()) transfer->cut = why;
     transfer->body.clear();
     reply->abort();
@@ -336,6 +346,7 @@ void FlashNetworkBridge::finished(Request request, QNetworkReply* reply, const T
   if (reply->error() != QNetworkReply::NoError && status == 0) return fail(request, reply->errorString());
   if (status < 200 || status > 299) return fail(request, QStringLiteral("HTTP %1").arg(status));
   QByteArray body = transfer.body + reply->readAll();
+  if (body.size() > kLargeAnswer) m_trimWhenIdle = true;
   if (body.size() > m_limits.maxBody) return refuse(request, QStringLiteral("too large"));
   if (!withCookies && !isShowableContent(body)) return refuse(request, QStringLiteral("no policy"));
   m_log << (withCookies ? QStringLiteral("policy ") : QStringLiteral("content ")) + request.target.toString();

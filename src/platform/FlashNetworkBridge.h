@@ -111,6 +111,7 @@ class FlashNetworkBridge : public QObject {
   QHash<QString, int> m_underWayByPage;  // by page origin
   int m_underWay = 0;
   int m_mostUnderWay = 0;
+  bool m_trimWhenIdle = false;
   QHash<QString, FlashPolicy> m_policies;                // by origin
   QHash<QString, QList<PolicyReady>> m_policyWaiters;    // by origin, while its file loads
   QStringList m_log;
