@@ -16,6 +16,13 @@ Command forKey(int key, Qt::KeyboardModifiers modifiers) {
   return Command::None;
 }
 
+Command forPageKey(int key, Qt::KeyboardModifiers modifiers) {
+  if (modifiers == Qt::NoModifier && key == Qt::Key_F5) return Command::Reload;
+  if (modifiers == Qt::AltModifier && key == Qt::Key_Left) return Command::GoBack;
+  if (modifiers == Qt::AltModifier && key == Qt::Key_Right) return Command::GoForward;
+  return Command::None;
+}
+
 Command forWheel(Qt::KeyboardModifiers modifiers, int angleDeltaY) {
   if (modifiers != Qt::ControlModifier || angleDeltaY == 0) return Command::None;
   return angleDeltaY > 0 ? Command::ZoomIn : Command::ZoomOut;

@@ -145,6 +145,8 @@ void Form1::buildControls() {
   m_alarmPanel = new AlarmPanel({{Text01, Text02, Text03}, {Label02, Label03, Label04}, Label1, Command01}, this,
                                 RunState::current().clock(), [this] { return m_trayIcon ? m_trayIcon->icon() : nullptr; });
 
+  // The keys the page leaves alone come back here (see eventFilter).
+  WebBrowser1->installEventFilter(this);
   connect(WebBrowser1, &WebBrowser::StatusTextChange, this, &Form1::WebBrowser1_StatusTextChange);
   // Each page opens at the zoom the player chose for its host.
   connect(WebBrowser1->page(), &QWebEnginePage::urlChanged, this, &Form1::applyHostZoom);
@@ -262,6 +264,15 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
+  // Qt WebEngine sends a key the page (or a frame of it) did not take, one
+  // without preventDefault, on to the view's parent: the browser control.
+  // Only then is it the page's key to answer as the system's control did,
+  // after the page has seen it; with a box of the window focused, F5 never
+  // comes here.
+  if (watched == WebBrowser1 && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    return runBrowserCommand(browser_commands::forPageKey(key->key(), key->modifiers()));
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -307,12 +318,25 @@ bool Form1::runBrowserCommand(browser_commands::Command command) {
     case Command::SaveScreenshot:
       saveScreenshot();
       return true;
-    default:
+    case Command::Reload:
+      shuaxin_Click();
+      return true;
+    case Command::GoBack:
+      // As the browser control: nothing without history (the menu's fallback to the home page is the menu's own).
+      WebBrowser1->GoBack();
+      return true;
+    case Command::GoForward:
+      WebBrowser1->GoForward();
+      return true;
+    case Command::ZoomIn:
+    case Command::ZoomOut:
+    case Command::ZoomReset:
       // Every window showing that host follows.
       m_session.zoomHost(WebBrowser1->currentUrl().host(),
                          browser_commands::zoomAfter(command, WebBrowser1->page()->zoomFactor()));
       return true;
   }
+  return false;
 }
 
 void Form1::applyHostZoom() {

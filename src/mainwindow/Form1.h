@@ -160,7 +160,7 @@ class Form1 : public QMainWindow {
     ProportionalLayout::Geometry designed;
     QString tag;  // made by resizeinit
   };
-  // Carries out a mute, zoom or screenshot command; false for none.
+  // Carries out a mute, zoom, screenshot, reload, back or forward command; false for none.
   bool runBrowserCommand(browser_commands::Command command);
   void saveScreenshot();
   void grabScreenshot();

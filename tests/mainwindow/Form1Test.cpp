@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -32,6 +34,45 @@ using Request = RecordingHttpServer::Request;
 
 bool isPage(const Request& r, const QString& host, const QString& path) {
   return r.method == QLatin1String("GET") && r.host == host && r.path == path;
+}
+
+// The key releases a page hands back to the browser control. Qt WebEngine
+// answers a key's press before its release, and hands the release back even
+// when the page took the press: one seen here means the window has had the
+// page's answer to the press.
+class ReleasesFromPage : public QObject {
+ public:
+  explicit ReleasesFromPage(WebBrowser* browser) { browser->installEventFilter(this); }
+  QList<int> keys;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease && !event->spontaneous()) keys << static_cast<QKeyEvent*>(event)->key();
+    return false;
+  }
+};
+
+// A page's script that asks the server for /keys/saw-<key> on each key
+// down, and waits for the answer: the server sees the request before the
+// page has answered the key.
+constexpr char kTellKeys[] =
+    "<script>addEventListener('keydown', function (e) {"
+    " var r = new XMLHttpRequest(); r.open('GET', '/keys/saw-' + e.key, false); r.send(); });</script>";
+
+// Where the request for `path` stands among those the server saw; -1 for none.
+int requestIndex(const QString& path) {
+  const QList<Request> seen = testServer().requests();
+  for (int i = 0; i < seen.size(); ++i)
+    if (seen.at(i).path == path) return i;
+  return -1;
+}
+
+// A page of its own every time: back and forward ask the server too.
+RecordingHttpServer::Reply uncachedPage(const QByteArray& body) {
+  RecordingHttpServer::Reply reply;
+  reply.body = body;
+  reply.extraHeaders = {"Cache-Control: no-store"};
+  return reply;
 }
 
 class Form1Test : public ::testing::Test {
@@ -69,6 +110,28 @@ class Form1Test : public ::testing::Test {
     return testServer().count([](const Request& r) {
       return r.path != QLatin1String("/favicon.ico") && !r.path.startsWith(QLatin1String("/test-sentinel/"));
     });
+  }
+  // Gives the keyboard focus to the page, or to the window's control `name`.
+  void focusOn(const QString& name) {
+    window->activateWindow();
+    ASSERT_TRUE(gui_test::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
+    QWidget* target = name == QLatin1String("page") ? window->browser()->view() : window->control(name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    target->setFocus();
+    QWidget* expected = target->focusProxy() ? target->focusProxy() : target;
+    ASSERT_TRUE(gui_test::waitUntil([&] { return QApplication::focusWidget() == expected; }, 5000)) << name.toStdString();
+    // A freshly focused page drops its first keys: the key log types until the page takes them.
+    if (name == QLatin1String("page")) {
+      ASSERT_TRUE(gui_test::startPageKeyLog(window->browser()));
+    }
+  }
+  // Presses `key` as the keyboard does: into the window, where its own keys are taken before the focused widget's.
+  void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window->windowHandle(), key, mods); }
+  // Presses `key` in the focused page and returns once the page has answered it.
+  bool pressInPage(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ReleasesFromPage released(window->browser());
+    press(key, mods);
+    return gui_test::waitUntil([&] { return released.keys.contains(key); });
   }
   void loadAndWait(const QString& url) {
     window->browser()->Navigate(url);
@@ -149,11 +212,119 @@ TEST_F(Form1Test, ShortcutKeysWorkWhileTheBrowserHasTheFocus) {
   ASSERT_TRUE(gui_test::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
   expectOpens([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8); }, "rc.qzone.qq.com", "/myhome/happyfarm/", "F8");
   expectOpens([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); }, "qzone.qq.com", "/", "Del");
+  // F5 is no menu item: the page leaves it alone, and the page reloads.
+  expectOpens([&] { press(Qt::Key_F5); }, "qzone.qq.com", "/", "F5 in the page");
   testServer().clearRequests();
-  for (Qt::Key key : {Qt::Key_F5, Qt::Key_F9, Qt::Key_F10, Qt::Key_F11}) QTest::keyClick(QApplication::focusWidget(), key);
+  for (Qt::Key key : {Qt::Key_F9, Qt::Key_F10, Qt::Key_F11}) QTest::keyClick(QApplication::focusWidget(), key);
   // A key that opens a page: what the keys before it did came first.
   expectOpens([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8); }, "rc.qzone.qq.com", "/myhome/happyfarm/",
-              "F8 after F5, F9, F10 and F11");
+              "F8 after F9, F10 and F11");
+  // With a time box focused F5 is nothing, and the menu keys still work.
+  focusOn(QStringLiteral("Text01"));
+  testServer().clearRequests();
+  for (Qt::Key key : {Qt::Key_F5, Qt::Key_F9, Qt::Key_F10, Qt::Key_F11}) press(key);
+  ASSERT_TRUE(gui_test::pageSentinel(window->browser()));
+  EXPECT_EQ(pageRequests(), 0) << "F5 in a time box";
+  expectOpens([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8); }, "rc.qzone.qq.com", "/myhome/happyfarm/",
+              "F8 after F5, F9, F10 and F11 in a time box");
+}
+
+// F5, Alt+Left and Alt+Right answer in the page as the system's browser
+// control answered them there; anywhere else in the window they are nothing.
+TEST_F(Form1Test, PageKeysAnswerOnlyWhileThePageHasTheFocus) {
+  testServer().setRoute(QStringLiteral("/keys/a.html"), uncachedPage("<html><body>a</body></html>"));
+  testServer().setRoute(QStringLiteral("/keys/b.html"), uncachedPage("<html><body>b</body></html>"));
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/a.html"));
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/b.html"));
+  const Qt::KeyboardModifiers none = Qt::NoModifier, alt = Qt::AltModifier;
+  const struct {
+    const char* focus;  // "page" or a control of the window
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* opens;  // the path the key opens on rc.qzone.qq.com, or null for nothing
+  } steps[] = {
+      {"page", Qt::Key_F5, none, "/keys/b.html"},
+      {"Text01", Qt::Key_F5, none, nullptr},
+      {"Text02", Qt::Key_F5, none, nullptr},
+      {"Check1", Qt::Key_F5, none, nullptr},
+      {"Text03", Qt::Key_Left, alt, nullptr},
+      {"page", Qt::Key_Left, alt, "/keys/a.html"},
+      {"Text01", Qt::Key_Right, alt, nullptr},
+      {"page", Qt::Key_Right, alt, "/keys/b.html"},
+      {"page", Qt::Key_Right, alt, nullptr},  // the newest entry; the menu's forward would open the home page
+      {"page", Qt::Key_F5, Qt::ControlModifier, nullptr},
+  };
+  QString shown = QStringLiteral("http://rc.qzone.qq.com/keys/b.html");
+  for (const auto& step : steps) {
+    const std::string what = std::string(step.focus) + " " + QKeySequence(step.key | step.mods).toString().toStdString();
+    SCOPED_TRACE(what);
+    focusOn(QString::fromLatin1(step.focus));
+    if (step.opens) {
+      expectOpens([&] { press(step.key, step.mods); }, "rc.qzone.qq.com",
+                  QString::fromLatin1(step.opens), what.c_str());
+      shown = QStringLiteral("http://rc.qzone.qq.com") + QLatin1String(step.opens);
+      continue;
+    }
+    testServer().clearRequests();
+    if (QStringLiteral("page") == QLatin1String(step.focus))
+      ASSERT_TRUE(pressInPage(step.key, step.mods));
+    else
+      press(step.key, step.mods);
+    ASSERT_TRUE(gui_test::pageSentinel(window->browser()));
+    EXPECT_EQ(pageRequests(), 0);
+    EXPECT_EQ(window->browser()->currentUrl().toString(), shown);
+  }
+}
+
+// A frame with the focus hands F5 on too: the frame sees the key, then the page reloads.
+TEST_F(Form1Test, F5InAFrameReloadsThePage) {
+  testServer().setRoute(QStringLiteral("/keys/framed.html"),
+                        uncachedPage("<html><body><iframe src='http://user.qzone.qq.com/keys/frame.html'></iframe></body></html>"));
+  testServer().setRoute(QStringLiteral("/keys/frame.html"),
+                        uncachedPage(QByteArray("<html><body>frame<script>addEventListener('focus', function () {"
+                                                " navigator.sendBeacon('/keys/frame-focused'); });</script>") +
+                                     kTellKeys + "</body></html>"));
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/framed.html"));
+  ASSERT_TRUE(testServer().waitFor([](const Request& r) { return r.path == QLatin1String("/keys/frame.html"); }));
+  focusOn(QStringLiteral("page"));
+  window->browser()->page()->runJavaScript(QStringLiteral("document.querySelector('iframe').contentWindow.focus();"),
+                                           QWebEngineScript::MainWorld);
+  ASSERT_TRUE(testServer().waitFor([](const Request& r) { return r.path == QLatin1String("/keys/frame-focused"); }));
+  testServer().clearRequests();
+  press(Qt::Key_F5);
+  ASSERT_TRUE(testServer().waitFor([](const Request& r) { return isPage(r, "rc.qzone.qq.com", "/keys/framed.html"); }));
+  const int saw = requestIndex(QStringLiteral("/keys/saw-F5"));
+  EXPECT_NE(saw, -1) << "the frame saw the key";
+  EXPECT_LT(saw, requestIndex(QStringLiteral("/keys/framed.html")));
+}
+
+// A page that takes F5 itself sees it first. Without preventDefault the
+// page reloads after it; with preventDefault it keeps the key, as in a browser.
+TEST_F(Form1Test, APageSeesF5FirstAndKeepsItWithPreventDefault) {
+  testServer().setRoute(QStringLiteral("/keys/listens.html"), uncachedPage(QByteArray("<html><body>") + kTellKeys + "</body></html>"));
+  testServer().setRoute(QStringLiteral("/keys/keeps.html"),
+                        uncachedPage("<html><body><script>var keptF5 = 0; addEventListener('keydown', function (e) {"
+                                     " if (e.key === 'F5') { ++keptF5; e.preventDefault(); } });"
+                                     "</script></body></html>"));
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/keeps.html"));
+  focusOn(QStringLiteral("page"));
+  testServer().clearRequests();
+  ASSERT_TRUE(pressInPage(Qt::Key_F5));
+  ASSERT_TRUE(gui_test::pageSentinel(window->browser()));
+  EXPECT_EQ(pageRequests(), 0) << "F5 after the page's preventDefault";
+  EXPECT_EQ(gui_test::evaluateInPage(window->browser(), QStringLiteral("keptF5")).toInt(), 1)
+      << "the same document, which kept the key";
+
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/listens.html"));
+  focusOn(QStringLiteral("page"));
+  testServer().clearRequests();
+  QSignalSpy completed(window->browser(), &WebBrowser::DocumentComplete);
+  press(Qt::Key_F5);
+  ASSERT_TRUE(testServer().waitFor([](const Request& r) { return isPage(r, "rc.qzone.qq.com", "/keys/listens.html"); }));
+  const int saw = requestIndex(QStringLiteral("/keys/saw-F5"));
+  EXPECT_NE(saw, -1) << "the page saw the key";
+  EXPECT_LT(saw, requestIndex(QStringLiteral("/keys/listens.html"))) << "before it reloaded";
+  EXPECT_TRUE(gui_test::waitUntil([&] { return !completed.isEmpty(); })) << "the reloaded page completes";
 }
 
 TEST_F(Form1Test, PersonalPageGivesTheNumberAndCaption) {
