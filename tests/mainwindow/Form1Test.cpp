@@ -27,6 +27,7 @@
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"
+#include "tools/kjj.h"
 
 namespace {
 
@@ -111,8 +112,14 @@ class Form1Test : public ::testing::Test {
       return r.path != QLatin1String("/favicon.ico") && !r.path.startsWith(QLatin1String("/test-sentinel/"));
     });
   }
-  // Gives the keyboard focus to the page, or to the window's control `name`.
+  // Gives the keyboard focus to the page, to the window's control `name`, or to the shortcut help window ("help").
   void focusOn(const QString& name) {
+    if (name == QLatin1String("help")) {
+      QWidget* help = gui_test::session().showShortcutHelp();
+      help->activateWindow();
+      ASSERT_TRUE(gui_test::waitUntil([&] { return QApplication::activeWindow() == help; }, 5000));
+      return;
+    }
     window->activateWindow();
     ASSERT_TRUE(gui_test::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
     QWidget* target = name == QLatin1String("page") ? window->browser()->view() : window->control(name);
@@ -125,8 +132,10 @@ class Form1Test : public ::testing::Test {
       ASSERT_TRUE(gui_test::startPageKeyLog(window->browser()));
     }
   }
-  // Presses `key` as the keyboard does: into the window, where its own keys are taken before the focused widget's.
-  void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window->windowHandle(), key, mods); }
+  // Presses `key` as the keyboard does: into the active window, where its own keys are taken before the focused widget's.
+  void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(QApplication::activeWindow()->windowHandle(), key, mods);
+  }
   // Presses `key` in the focused page and returns once the page has answered it.
   bool pressInPage(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     ReleasesFromPage released(window->browser());
@@ -238,7 +247,7 @@ TEST_F(Form1Test, PageKeysAnswerOnlyWhileThePageHasTheFocus) {
   loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/b.html"));
   const Qt::KeyboardModifiers none = Qt::NoModifier, alt = Qt::AltModifier;
   const struct {
-    const char* focus;  // "page" or a control of the window
+    const char* focus;  // "page", a control of the window, or "help" (a tool window)
     Qt::Key key;
     Qt::KeyboardModifiers mods;
     const char* opens;  // the path the key opens on rc.qzone.qq.com, or null for nothing
@@ -247,6 +256,7 @@ TEST_F(Form1Test, PageKeysAnswerOnlyWhileThePageHasTheFocus) {
       {"Text01", Qt::Key_F5, none, nullptr},
       {"Text02", Qt::Key_F5, none, nullptr},
       {"Check1", Qt::Key_F5, none, nullptr},
+      {"help", Qt::Key_F5, none, nullptr},
       {"Text03", Qt::Key_Left, alt, nullptr},
       {"page", Qt::Key_Left, alt, "/keys/a.html"},
       {"Text01", Qt::Key_Right, alt, nullptr},
