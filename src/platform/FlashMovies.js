@@ -46,6 +46,52 @@
       return before.apply(this, arguments);
     };
 
+    // A movie's sockets go through the program's relay. The player reaches a
+    // socket only through a proxy listed when its movie starts, so the
+    // pairs this page's movies used are remembered for its origin, and the
+    // movies start once more when one asks for a pair not listed yet.
+    var relay = MORVANE_SOCKETS, socketKey = 'morvane.flash.sockets', socketPairs = [];
+    try {
+      var kept = JSON.parse(localStorage.getItem(socketKey) || '[]');
+      if (Array.isArray(kept)) socketPairs = kept.filter(function (p) { return typeof p === 'string' && /^[^\s\/,]+:\d{1,5}$/.test(p); });
+    } catch (e) {}
+    var proxies = function () {
+      if (!relay) return [];
+      return socketPairs.slice(-64).map(function (pair) {
+        var at = pair.lastIndexOf(':'), host = pair.slice(0, at), port = Number(pair.slice(at + 1));
+        return {host: host, port: port, proxyUrl: relay + '/' + encodeURIComponent(host) + '/' + port};
+      });
+    };
+    // The player reports a refused proxy as a connection that opened and
+    // closed; the relay is asked first, so only an allowed pair restarts
+    // the movies, and a refused one leaves the movie with its socket error.
+    var asked = {};
+    var learn = function (host, port) {
+      var pair = host + ':' + port;
+      if (!relay || socketPairs.indexOf(pair) >= 0 || asked[pair]) return;  // one more start per new pair, never more
+      asked[pair] = true;
+      var opened = false, probe = new WebSocket(relay + '/' + encodeURIComponent(host) + '/' + port + '/probe');
+      probe.onopen = function () { opened = true; };
+      probe.onclose = function () {
+        if (!opened) return;
+        socketPairs.push(pair);
+        try { localStorage.setItem(socketKey, JSON.stringify(socketPairs.slice(-64))); } catch (e) {}
+        all.forEach(load);
+      };
+    };
+    // The player says which proxy it missed, in its log.
+    var missed = /Missing WebSocket proxy for host ([^\s,]+), port (\d+)/;
+    ['log', 'warn', 'error'].forEach(function (level) {
+      var original = console[level];
+      console[level] = function () {
+        for (var i = 0; i < arguments.length; i++) {
+          var found = typeof arguments[i] === 'string' && missed.exec(arguments[i]);
+          if (found) { learn(found[1], Number(found[2])); break; }
+        }
+        return original.apply(this, arguments);
+      };
+    });
+
     // The page's elements stay where the page put them, hidden: the player
     // draws beside each, and follows what the page does to it.
 
@@ -78,7 +124,7 @@
       return v === 'true' || v === '1' ? true : v === 'false' || v === '0' ? false : null;
     };
     var optionsOf = function (el, url) {
-      var o = {url: url};
+      var o = {url: url, socketProxy: proxies()};
       var access = lower(option(el, 'allowScriptAccess') || 'samedomain');
       if (access === 'always') o.allowScriptAccess = true;
       else if (access === 'never') o.allowScriptAccess = false;

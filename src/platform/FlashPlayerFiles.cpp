@@ -104,6 +104,9 @@ QString FlashPlayerFiles::injectionScript() {
   // The game keeps its proportions inside the box the page gives it.
   config.insert(QStringLiteral("letterbox"), QStringLiteral("on"));
   config.insert(QStringLiteral("warnOnUnsupportedContent"), false);
+  // Warnings too: the player names a socket proxy it missed only in a
+  // warning, and the movie script learns the movie's servers from it.
+  config.insert(QStringLiteral("logLevel"), QStringLiteral("warn"));
   return fillIn(QString::fromUtf8(kFlashPageScript),
                 {{QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
                  {QStringLiteral("MORVANE_CONFIG"), QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))},
@@ -112,12 +115,12 @@ QString FlashPlayerFiles::injectionScript() {
                  {QStringLiteral("MORVANE_MOVIES"), jsonString(urlOf(moviesHost(), moviesPath()))}});
 }
 
-QByteArray FlashPlayerFiles::moviesScript() {
-  static const QByteArray script = fillIn(QString::fromUtf8(kFlashMovies), {{QStringLiteral("MORVANE_VERSION"), jsonString(QString::fromLatin1(kPluginVersion))},
-                                                 {QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
-                                                 {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())}})
-                                          .toUtf8();
-  return script;
+QByteArray FlashPlayerFiles::moviesScript(const QString& socketProxyBase) {
+  return fillIn(QString::fromUtf8(kFlashMovies), {{QStringLiteral("MORVANE_VERSION"), jsonString(QString::fromLatin1(kPluginVersion))},
+                                                  {QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
+                                                  {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())},
+                                                  {QStringLiteral("MORVANE_SOCKETS"), jsonString(socketProxyBase)}})
+      .toUtf8();
 }
 
 QString FlashPlayerFiles::missingPlayerProbe(const QString& token) {

@@ -28,8 +28,9 @@ class FlashPlayerFiles {
   // served at "morvane-player://flash/movies.js" to documents with Flash content.
   static QString moviesHost() { return QStringLiteral("flash"); }
   static QString moviesPath() { return QStringLiteral("/movies.js"); }
-  // Filled in once per run.
-  static QByteArray moviesScript();
+  // Filled in once per run; `socketProxyBase`: where movies' sockets go
+  // (FlashSocketRelay::proxyBase), empty when they cannot.
+  static QByteArray moviesScript(const QString& socketProxyBase);
 
   // $MORVANE_RUFFLE_DIR when set; else the installed share/morvane/ruffle
   // beside the executable's bin folder, else the build tree's copy.

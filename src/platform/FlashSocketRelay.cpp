@@ -79,6 +79,7 @@ struct FlashSocketRelay::Link {
   bool open = false;
   bool targetClosed = false;
   bool closing = false;  // the WebSocket's close is under way
+  bool probe = false;    // only asks whether the socket would be allowed
 
   std::array<QObject*, 3> sockets() const { return {client.data(), ws.data(), target.data()}; }
 };
@@ -116,10 +117,13 @@ bool FlashSocketRelay::start() {
 
 quint16 FlashSocketRelay::port() const { return m_listener->serverPort(); }
 
+QString FlashSocketRelay::proxyBase() const {
+  return QStringLiteral("ws://127.0.0.1:%1/%2").arg(QString::number(this->port()), QString::fromLatin1(m_secret));
+}
+
 QString FlashSocketRelay::proxyUrl(const QString& host, int port) const {
-  return QStringLiteral("ws://127.0.0.1:%1/%2/%3/%4")
-      .arg(QString::number(this->port()), QString::fromLatin1(m_secret),
-           QString::fromLatin1(QUrl::toPercentEncoding(withoutBrackets(host))), QString::number(port));
+  return QStringLiteral("%1/%2/%3")
+      .arg(proxyBase(), QString::fromLatin1(QUrl::toPercentEncoding(withoutBrackets(host))), QString::number(port));
 }
 
 FlashSocketRelay::Link* FlashSocketRelay::find(quint64 id) { return m_links.value(id); }
@@ -173,10 +177,11 @@ void FlashSocketRelay::readHandshake(quint64 id) {
       origins << lines[i].mid(colon + 1).trimmed();
   }
 
-  // "/<secret>/<host>/<port>"
+  // "/<secret>/<host>/<port>", or "/<secret>/<host>/<port>/probe"
   const QList<QByteArray> path = request.size() == 3 && request[0] == "GET" ? request[1].split('/') : QList<QByteArray>();
   bool portOk = false;
-  if (path.size() == 4 && path[0].isEmpty()) {
+  link->probe = path.size() == 5 && path[4] == "probe";
+  if ((path.size() == 4 || link->probe) && path[0].isEmpty()) {
     link->host = withoutBrackets(QString::fromUtf8(QByteArray::fromPercentEncoding(path[2])));
     link->port = path[3].toInt(&portOk);
   }
@@ -204,7 +209,10 @@ void FlashSocketRelay::route(quint64 id) {
   link->pageSpace = network_address::spaceOfName(link->pageHost);
   const bool targetMapped = m_rules.map(link->host, link->port).has_value();
   const bool masterMapped = m_rules.map(link->host, SocketPolicy::kMasterPort).has_value();
-  if (!targetMapped && !network_address::mayReach(link->pageSpace, network_address::spaceOfName(link->host)))
+  // A literal local address or a name of this machine is judged before any
+  // rule, as the HTTP bridge does: a rule maps names, it does not open the
+  // user's own machine to an outside page.
+  if (!network_address::mayReach(link->pageSpace, network_address::spaceOfName(link->host)))
     return refuse(id, QStringLiteral("refused"), QStringLiteral("local network"));
   if (targetMapped && masterMapped) return resolved(id);
   const QHostAddress literal(link->host);
@@ -313,6 +321,11 @@ void FlashSocketRelay::withPolicy(const QString& host, int policyPort, const std
 
 void FlashSocketRelay::connectTarget(quint64 id) {
   Link* link = find(id);
+  if (link->probe) {
+    // Allowed: the handshake is answered and the WebSocket closed at once.
+    link->handedOver = true;
+    return m_websockets->handleConnection(link->client);
+  }
   const auto at = endpoint(*link, link->port);
   if (!at) return refuse(id, QStringLiteral("failed"), QStringLiteral("name not found"));
   auto* target = new QTcpSocket(this);
@@ -363,6 +376,13 @@ void FlashSocketRelay::bind(QWebSocket* ws) {
   link->open = true;
   link->setup->stop();
   ws->setParent(this);
+  if (link->probe) {
+    record(QStringLiteral("allowed ") + hostPort(link->host, link->port));
+    connect(ws, &QWebSocket::disconnected, this, [this, id] { drop(id); });
+    link->closing = true;
+    ws->close();
+    return;
+  }
   ws->setMaxAllowedIncomingMessageSize(kMaxQueued);
   record(QStringLiteral("connected ") + hostPort(link->host, link->port));
   connect(ws, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray& data) {

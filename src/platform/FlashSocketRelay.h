@@ -65,10 +65,19 @@ class FlashSocketRelay : public QObject {
 
   // The WebSocket address for a socket to host:port:
   // "ws://127.0.0.1:<port>/<secret>/<host, percent-encoded>/<port>".
+  // With "/probe" appended, the relay only judges the socket: the
+  // handshake succeeds (and the WebSocket closes at once) where the socket
+  // would be allowed, and fails where not. The player reports a refused
+  // proxy as a connection that opened and closed, so the pages' script
+  // asks first and lists only the pairs that would be allowed.
   QString proxyUrl(const QString& host, int port) const;
+  // What every proxyUrl begins with: "ws://127.0.0.1:<port>/<secret>", for
+  // the pages' script, which makes the rest itself.
+  QString proxyBase() const;
 
   // What became of each connection, in order: "<verdict> <host>:<port>",
-  // the verdict one of "connected", "refused:<reason>", "failed:<reason>".
+  // the verdict one of "connected", "allowed" (a probe), "refused:<reason>",
+  // "failed:<reason>".
   QStringList log() const { return m_log; }
 
   static constexpr int kMaxPerOrigin = 8;

@@ -7,6 +7,7 @@
 #include <QWebEngineUrlScheme>
 
 #include "platform/FlashNetworkBridge.h"
+#include "platform/FlashSocketRelay.h"
 
 PlayerSchemeHandler::PlayerSchemeHandler(FlashPlayerFiles files, QWebEngineCookieStore* cookies, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), m_files(std::move(files)), m_bridge(std::make_unique<FlashNetworkBridge>(cookies)) {}
@@ -32,7 +33,13 @@ void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   }
   if (url.host() == FlashPlayerFiles::moviesHost() && url.path() == FlashPlayerFiles::moviesPath() && job->requestMethod() == "GET") {
     auto* script = new QBuffer(job);
-    script->setData(FlashPlayerFiles::moviesScript());
+    if (m_moviesScript.isEmpty()) {
+      // The relay listens from the first page that has a movie: a session
+      // without Flash content opens no port.
+      m_relay = std::make_unique<FlashSocketRelay>(HostResolverRules::fromEnvironment());
+      m_moviesScript = FlashPlayerFiles::moviesScript(m_relay->start() ? m_relay->proxyBase() : QString());
+    }
+    script->setData(m_moviesScript);
     script->open(QIODevice::ReadOnly);
     m_served << QStringLiteral("movies.js");
     job->reply(FlashPlayerFiles::mimeType(FlashPlayerFiles::moviesPath()), script);

@@ -7,10 +7,13 @@
 #include "platform/FlashPlayerFiles.h"
 
 class FlashNetworkBridge;
+class FlashSocketRelay;
 class QWebEngineCookieStore;
 
 // Serves the Flash player's files to pages, and nothing else from the disk;
-// hands the movies' requests to other hosts to the network bridge.
+// hands the movies' requests to other hosts to the network bridge, and
+// gives the movie script of pages with Flash content the address of the
+// movies' socket relay (started with the first such page).
 class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
@@ -25,9 +28,13 @@ class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
   // Names served so far, in order: what pages actually fetched.
   QStringList served() const { return m_served; }
   FlashNetworkBridge* bridge() const { return m_bridge.get(); }
+  // Null until a page held Flash content.
+  FlashSocketRelay* socketRelay() const { return m_relay.get(); }
 
  private:
   FlashPlayerFiles m_files;
   std::unique_ptr<FlashNetworkBridge> m_bridge;
+  std::unique_ptr<FlashSocketRelay> m_relay;
+  QByteArray m_moviesScript;
   QStringList m_served;
 };

@@ -100,6 +100,7 @@ class Client {
     return m_received;
   }
   bool closes() { return QTest::qWaitFor([this] { return m_closed; }, kWaitMs); }
+  bool wasOpen() const { return m_opened; }
   QWebSocket& socket() { return m_ws; }
   QByteArray received() const { return m_received; }
 
@@ -309,6 +310,27 @@ TEST(FlashSocketRelay, BoundsTheConnectionsOfOnePage) {
       [&] { return !firstServer || firstServer->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
   Client again(url, kPage);
   EXPECT_TRUE(again.opens());
+}
+
+}  // namespace
+
+namespace {
+
+// A probe says whether the socket would be allowed and opens nothing.
+TEST(FlashSocketRelay, AProbeOnlyJudges) {
+  FakeHost master(policyDoc("<allow-access-from domain=\"*.example.com\" to-ports=\"7000\"/>"));
+  FakeHost target(QByteArray{});
+  const auto relay = relayFor(master, target);
+  const QString probeUrl = relay->proxyUrl(QStringLiteral("sock.test"), kVirtualPort) + QStringLiteral("/probe");
+  // Allowed: the handshake succeeds, and the relay closes at once.
+  Client allowed(probeUrl, kPage);
+  ASSERT_TRUE(allowed.closes());
+  EXPECT_TRUE(allowed.wasOpen());
+  Client refused(probeUrl, QStringLiteral("http://other.example.org"));
+  ASSERT_TRUE(refused.closes());
+  EXPECT_FALSE(refused.wasOpen());
+  EXPECT_EQ(relay->log(), (QStringList{QStringLiteral("allowed sock.test:7000"), QStringLiteral("refused:no policy sock.test:7000")}));
+  EXPECT_EQ(target.connections(), 0);
 }
 
 }  // namespace

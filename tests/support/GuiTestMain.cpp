@@ -11,6 +11,7 @@
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/RunState.h"
 #include "platform/WebBrowser.h"
+#include "support/ExtraHostRules.h"
 #include "support/GuiHelpers.h"
 
 #include "support/RecordingHttpServer.h"
@@ -28,6 +29,9 @@ class FreshRunState : public ::testing::EmptyTestEventListener {
 }
 
 RecordingHttpServer& testServer() { return *g_server; }
+
+// Most test binaries need no rules of their own.
+__attribute__((weak)) QByteArray gui_test::extraHostRules() { return {}; }
 
 int main(int argc, char** argv) {
   // The browsers keep their stores under the XDG folders: a fresh set per
@@ -51,7 +55,9 @@ int main(int argc, char** argv) {
   g_server = &server;
   // Every host name resolves to the local server; Chromium splits the flags
   // at blanks, so the rule needs its inner quotes.
-  const QByteArray flags = "--host-resolver-rules=\"MAP * 127.0.0.1:" + QByteArray::number(server.port()) +
+  QByteArray extra = gui_test::extraHostRules();
+  if (!extra.isEmpty()) extra += ", ";
+  const QByteArray flags = "--host-resolver-rules=\"" + extra + "MAP * 127.0.0.1:" + QByteArray::number(server.port()) +
                            "\" --disable-gpu --disable-background-networking --disable-component-update "
                            "--no-first-run --disable-sync --disable-quic";
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
