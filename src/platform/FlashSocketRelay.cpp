@@ -39,27 +39,19 @@ QString hostPort(const QString& host, int port) {
 }
 
 // A socket first sends what it holds, then goes; one that cannot in time is cut off.
-void closeGently(QAbstractSocket* s) {
+template <typename Socket, typename Close>
+void closeGently(Socket* s, Close close) {
   if (!s) return;
   if (s->state() == QAbstractSocket::UnconnectedState) return s->deleteLater();
-  QObject::connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
+  QObject::connect(s, &Socket::disconnected, s, &QObject::deleteLater);
   QTimer::singleShot(kCloseGraceMs, s, [s] {
     s->abort();
     s->deleteLater();
   });
-  s->disconnectFromHost();
+  close(s);
 }
-
-void closeGently(QWebSocket* s) {
-  if (!s) return;
-  if (s->state() == QAbstractSocket::UnconnectedState) return s->deleteLater();
-  QObject::connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
-  QTimer::singleShot(kCloseGraceMs, s, [s] {
-    s->abort();
-    s->deleteLater();
-  });
-  s->close();
-}
+void closeGently(QAbstractSocket* s) { closeGently(s, [](QAbstractSocket* t) { t->disconnectFromHost(); }); }
+void closeGently(QWebSocket* s) { closeGently(s, [](QWebSocket* t) { t->close(); }); }
 
 }  // namespace
 

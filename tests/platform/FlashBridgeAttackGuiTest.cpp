@@ -355,3 +355,65 @@ TEST_F(FlashBridgeAttackTest, AddressSpaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// A redirect is a new request: every rule again for where it leads, and
+// the bridge, not the network library, follows it.
+TEST_F(FlashBridgeAttackTest, RedirectsAreJudgedAgain) {
+  RecordingHttpServer& server = testServer();
+  const QString port = QString::number(server.port());
+  const auto redirect = [](int status, const QString& to) {
+    Reply r = reply("", "text/plain", {"Location: " + to.toUtf8()});
+    r.status = status;
+    return r;
+  };
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/to-nopolicy"),
+                  redirect(302, QStringLiteral("http://redirnopolicy.assets.test/data.txt")));
+  server.setRoute(QStringLiteral("redirnopolicy.assets.test"), QStringLiteral("/data.txt"), reply("secret", "text/plain"));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/to-loopback"),
+                  redirect(302, QStringLiteral("http://127.0.0.1:%1/redir-target.gif").arg(port)));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/to-port"),
+                  redirect(302, QStringLiteral("http://redir.assets.test:6667/redir-target.gif")));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/to-file"), redirect(302, QStringLiteral("file:///etc/passwd")));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/post-307"), redirect(307, QStringLiteral("/gateway")));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/post-302"), redirect(302, QStringLiteral("/gateway")));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/gateway"), reply("answer", "application/x-amf"));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/loop"), redirect(302, QStringLiteral("/loop")));
+  server.setRoute(QStringLiteral("/redir-target.gif"), reply(kGif, "image/gif"));
+
+  const QByteArray type = "application/x-amf", body = "amf";
+  const struct {
+    const char* tag;
+    const char* path;
+    QByteArray method;
+    const char* verdict;  // the last line of the bridge's log
+  } rows[] = {
+      {"nopolicy", "/to-nopolicy", "GET", "refused:no policy http://redirnopolicy.assets.test/data.txt"},
+      {"loopback", "/to-loopback", "GET", "refused:local network http://127.0.0.1:PORT/redir-target.gif"},
+      {"port", "/to-port", "GET", "refused:port http://redir.assets.test:6667/redir-target.gif"},
+      {"file", "/to-file", "GET", "refused:scheme file:///etc/passwd"},
+      {"loop", "/loop", "GET", "failed:too many redirects http://redir.assets.test/loop"},
+      {"post-307", "/post-307", "POST", "policy http://redir.assets.test/gateway"},
+      {"post-302", "/post-302", "POST", "policy http://redir.assets.test/gateway"},
+  };
+  for (const auto& row : rows) {
+    ask(QString::fromLatin1(row.tag), QStringLiteral("http://redir.assets.test") + QString::fromLatin1(row.path), row.method,
+        row.method == "POST" ? &type : nullptr, row.method == "POST" ? &body : nullptr);
+    EXPECT_EQ(log().value(log().size() - 1), QString::fromLatin1(row.verdict).replace(QStringLiteral("PORT"), port)) << row.tag;
+  }
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+  // Where a redirect led off limits, nothing went there.
+  EXPECT_EQ(seenPath(QStringLiteral("/redir-target.gif")), 0);
+  // Without the policy's rights: a plain GET, the answer refused.
+  EXPECT_EQ(seen([](const Request& r) { return r.host == QLatin1String("redirnopolicy.assets.test") && r.path == QLatin1String("/data.txt"); }), 1);
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/data.txt") && r.method == QLatin1String("GET"); }), 1);
+  // Five redirects followed, the sixth refused.
+  EXPECT_EQ(seenPath(QStringLiteral("/loop")), 6);
+  // 307 keeps the method and body; 302 turns them into a GET, as browsers do.
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/gateway") && r.method == QLatin1String("POST") && r.body == "amf"; }), 1);
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/gateway") && r.method == QLatin1String("GET") && r.body.isEmpty(); }), 1);
+}
+
+}  // namespace
