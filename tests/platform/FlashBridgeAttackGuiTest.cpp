@@ -417,3 +417,36 @@ TEST_F(FlashBridgeAttackTest, RedirectsAreJudgedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a policy only a movie or an image comes through, known by its
+// first bytes, never by the type the server names.
+TEST_F(FlashBridgeAttackTest, ContentWithoutAPolicyIsKnownByItsBytes) {
+  const struct {
+    const char* name;
+    QByteArray body;
+    const char* servedAs;
+    bool loads;
+  } rows[] = {
+      {"uncompressed movie", "FWS\x0a" + QByteArray(40, '\x01'), "text/plain", true},
+      {"zlib movie", "CWS\x0a" + QByteArray(40, '\x01'), "text/plain", true},
+      {"lzma movie", "ZWS\x0d" + QByteArray(40, '\x01'), "text/html", true},
+      {"png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\x01'), "text/plain", true},
+      {"jpeg", QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray(40, '\x01'), "application/json", true},
+      {"gif87", "GIF87a" + QByteArray(40, '\x01'), "text/plain", true},
+      {"text as png", "{\"secret\": 1}" + QByteArray(40, ' '), "image/png", false},
+      {"html as a movie", "<html>" + QByteArray(40, ' '), "application/x-shockwave-flash", false},
+      {"almost png", QByteArray("\x89PNG\r\n\x1a\x0b", 8) + QByteArray(40, '\x01'), "image/png", false},
+      {"short text", "FW", "application/x-shockwave-flash", false},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    const QString path = QStringLiteral("/bytes/%1").arg(++n);
+    testServer().setRoute(QStringLiteral("bytes.assets.test"), path, reply(row.body, row.servedAs));
+    const QString answer = ask(QString::fromLatin1(row.name), QStringLiteral("http://bytes.assets.test") + path);
+    EXPECT_EQ(answer.startsWith(QLatin1String("loaded 200 ")), row.loads) << row.name << ": " << answer.toStdString();
+  }
+}
+
+}  // namespace
