@@ -1,16 +1,53 @@
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
 
+#include "app/InstanceChannel.h"
 #include "app/ProgramSession.h"
 #include "core/AppTitle.h"
+#include "core/LaunchRequest.h"
+#include "navigation/LaunchArguments.h"
+#include "platform/BrowserProfile.h"
 #include "platform/CjkFont.h"
 #include "platform/GraphicsStack.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "platform/TerminationSignals.h"
+#include "platform/WindowActivation.h"
 #include "widgets/AppIcon.h"
 #include "widgets/DeferredIconStyle.h"
 
+namespace {
+
+// How long a launch waits for a copy that is still starting before it runs alone.
+constexpr int kWaitForRunningMs = 60000;
+
+void print(std::FILE* stream, const QString& text) { std::fputs(text.toLocal8Bit().constData(), stream); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Answered before any window system is needed, as GNU programs do.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const LaunchArguments launch = LaunchArguments::parse(arguments);
+  switch (launch.action()) {
+    case LaunchArguments::Action::Help:
+      print(stdout, LaunchArguments::helpText(QStringLiteral("morvane")));
+      return 0;
+    case LaunchArguments::Action::Version:
+      print(stdout, LaunchArguments::versionText(QStringLiteral(MORVANE_VERSION)));
+      return 0;
+    case LaunchArguments::Action::Error:
+      print(stderr, QStringLiteral("morvane: ") + launch.error() + QLatin1Char('\n'));
+      return 2;
+    case LaunchArguments::Action::Start:
+      break;
+  }
+  LaunchRequest request;
+  request.page = launch.page();
+  // Before the application object: the X11 plugin takes its variable away.
+  request.activationToken = window_activation::launchToken();
+
   graphics_stack::prepare(graphics_stack::choose());
   PlayerSchemeHandler::registerScheme();
   QApplication app(argc, argv);
@@ -33,8 +70,18 @@ int main(int argc, char** argv) {
     QCoreApplication::quit();
   });
 
+  // A copy already running for this user and store gets the request and
+  // opens the window; this one ends. Declared before the session, so the
+  // channel closes after the last window.
+  InstanceChannel channel(InstanceChannel::defaultAddress(BrowserProfile::defaultStorageFolder()));
+  if (channel.claim(request.toLine(), kWaitForRunningMs) == InstanceChannel::Outcome::Passed) return 0;
+
   // Its end deletes every window and then the browser profile, before the application goes.
   ProgramSession session;
+  QObject::connect(&channel, &InstanceChannel::received, &session, [&session](const QByteArray& line) {
+    if (const std::optional<LaunchRequest> later = LaunchRequest::fromLine(line)) session.openLaunchedWindow(*later);
+  });
   session.start();
+  session.showPageInDefaultWindow(request.page);
   return app.exec();
 }

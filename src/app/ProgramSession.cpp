@@ -5,13 +5,16 @@
 #include <QWebEnginePage>
 #include <QWidget>
 
+#include "core/LaunchRequest.h"
 #include "core/ShellPreferences.h"
+#include "navigation/LaunchArguments.h"
 #include "mainwindow/Form1.h"
 #include "platform/BrowserProfile.h"
 #include "platform/FreedMemory.h"
 #include "platform/MessageBox.h"
 #include "platform/RunState.h"
 #include "platform/WebBrowser.h"
+#include "platform/WindowActivation.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
 #include "widgets/ToolWindow.h"
@@ -96,6 +99,25 @@ Form1* ProgramSession::openMainWindow() {
             Qt::SingleShotConnection);
   }
   return window;
+}
+
+Form1* ProgramSession::openLaunchedWindow(const LaunchRequest& request) {
+  // Before the window exists: the X11 plugin gives the token to the next
+  // top-level window it creates.
+  window_activation::useToken(request.activationToken);
+  // Loaded as a page's new window is: its own first page, maximized, its own tray icon.
+  Form1* window = openMainWindow();
+  // Only what the command line itself accepts; the channel is this user's, but a page is a page.
+  if (!request.page.isEmpty() && LaunchArguments::isGameAddress(request.page)) window->browser()->Navigate(request.page);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+void ProgramSession::showPageInDefaultWindow(const QString& page) {
+  if (page.isEmpty() || !m_defaultWindow) return;
+  m_defaultWindow->browser()->Navigate(page);
 }
 
 Form1* ProgramSession::showDefaultWindow() {

@@ -6,6 +6,8 @@
 
 #include "core/Session.h"
 
+class LaunchRequest;
+
 // The program's session: owns what the interface names. Its event filter is
 // the only one on the whole application; it hands each event to the main
 // windows. Destroying it deletes every window first, then the browser
@@ -28,6 +30,12 @@ class ProgramSession final : public QObject, public Session {
   Form1* defaultWindow() const override;
   QList<Form1*> mainWindows() const override;
   Form1* openMainWindow() override;
+  // A later launch's request: a further main window on its page (a game host's
+  // address; anything else opens the first page), shown in front with the
+  // launcher's activation token.
+  Form1* openLaunchedWindow(const LaunchRequest& request);
+  // The start's main window goes to `page` (a launch's argument) instead of the first page.
+  void showPageInDefaultWindow(const QString& page);
   void mainWindowClosing(Form1* window) override;
   WebBrowser* openPageWindow() override;
   QMenu* trayMenu() const override;

@@ -55,8 +55,12 @@ BrowserProfile::~BrowserProfile() {
   m_lock.reset();
 }
 
+QString BrowserProfile::defaultStorageFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
+}
+
 void BrowserProfile::openStorage() {
-  m_storageFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
+  m_storageFolder = defaultStorageFolder();
   m_cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/browser");
   QString reason = makeOwnerOnlyFolder(m_storageFolder);
   if (reason.isEmpty()) {

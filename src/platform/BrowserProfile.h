@@ -26,6 +26,8 @@ class BrowserProfile {
   // The storage folder (also when it could not be used).
   QString storageFolder() const { return m_storageFolder; }
   QString cacheFolder() const { return m_cacheFolder; }
+  // The storage folder a profile of this user takes (needs the application's name).
+  static QString defaultStorageFolder();
   // Why the profile is off-the-record, "<folder>：<reason>"; empty when persistent.
   QString problem() const { return m_problem; }
 

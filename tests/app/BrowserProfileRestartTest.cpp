@@ -16,11 +16,13 @@ namespace {
 
 class Program {
  public:
-  explicit Program(const QString& home, const QString& graphics = QString()) {
+  explicit Program(const QString& home, const QString& graphics = QString(), const QString& runtimeDir = QString()) {
     // As the user started the test: not with the settings this process gave itself.
     QProcessEnvironment env = child_environment::forChildren();
     if (!graphics.isEmpty()) env.insert(QStringLiteral("MORVANE_GRAPHICS"), graphics);
     env.insert(QStringLiteral("HOME"), home);
+    // Copies with different runtime folders cannot reach each other.
+    if (!runtimeDir.isEmpty()) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("MORVANE_DRIVE_C"), home + QStringLiteral("/drive_c"));
     m_process.setProcessEnvironment(env);
@@ -106,16 +108,19 @@ TEST_F(BrowserProfileRestart, PersistentCookieIsSentAfterARestartAndASessionCook
   EXPECT_TRUE(second.end());
 }
 
-// A second copy running at the same time browses off-the-record: it cannot
-// disturb the first copy's store, and what it was given is not kept.
+// A second copy that cannot reach the one running (another session's runtime
+// folder) browses off-the-record: it cannot disturb the first copy's store,
+// and what it was given is not kept.
 TEST_F(BrowserProfileRestart, SecondCopyAtTheSameTimeBrowsesWithoutTouchingTheStore) {
   testServer().setRoute(QStringLiteral("/"), homeSetting({"keep=1; Max-Age=86400"}));
-  Program first(home.path());
+  const QTemporaryDir firstSession;
+  const QTemporaryDir secondSession;
+  Program first(home.path(), QString(), firstSession.path());
   ASSERT_TRUE(cookiesHeld(QStringLiteral("keep=1")));
 
   testServer().clearRequests();
   testServer().setRoute(QStringLiteral("/"), homeSetting({"second=2; Max-Age=86400"}));
-  Program second(home.path());
+  Program second(home.path(), QString(), secondSession.path());
   ASSERT_TRUE(testServer().waitFor(homeRequested, 30000)) << "the second copy browses";
   EXPECT_EQ(firstHomeCookie(), QString()) << "the second copy starts without the first one's cookies";
   ASSERT_TRUE(cookiesHeld(QStringLiteral("second=2")));

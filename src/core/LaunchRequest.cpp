@@ -1,0 +1,26 @@
+#include "core/LaunchRequest.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+QByteArray LaunchRequest::toLine() const {
+  QJsonObject object;
+  object.insert(QStringLiteral("page"), page);
+  object.insert(QStringLiteral("activationToken"), activationToken);
+  return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<LaunchRequest> LaunchRequest::fromLine(const QByteArray& line) {
+  if (line.size() > kMaxBytes) return std::nullopt;
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(line.trimmed(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonObject object = document.object();
+  const QJsonValue page = object.value(QStringLiteral("page"));
+  const QJsonValue token = object.value(QStringLiteral("activationToken"));
+  if (!page.isString() || !(token.isString() || token.isUndefined())) return std::nullopt;
+  LaunchRequest request;
+  request.page = page.toString();
+  request.activationToken = token.toString();
+  return request;
+}

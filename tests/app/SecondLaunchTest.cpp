@@ -1,0 +1,220 @@
+// A later launch joins the program already running for the user: the real
+// program started twice with the same HOME, against the local server.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "platform/ChildEnvironment.h"
+#include "support/GuiHelpers.h"
+#include "support/RecordingHttpServer.h"
+
+namespace {
+
+// One program's environment: the test's HOME, and a private runtime folder.
+QProcessEnvironment programEnvironment(const QString& home, const QString& runtimeDir) {
+  QProcessEnvironment env = child_environment::forChildren();
+  env.insert(QStringLiteral("HOME"), home);
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"})
+    env.remove(QString::fromLatin1(name));
+  if (runtimeDir.isEmpty()) env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  else env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+  env.insert(QStringLiteral("MORVANE_DRIVE_C"), home + QStringLiteral("/drive_c"));
+  return env;
+}
+
+class Program {
+ public:
+  Program(const QProcessEnvironment& env, const QStringList& arguments = {}) {
+    m_process.setProcessEnvironment(env);
+    m_process.start(QStringLiteral(MORVANE_EXECUTABLE), arguments);
+  }
+  ~Program() {
+    if (m_process.state() != QProcess::NotRunning) {
+      m_process.kill();
+      m_process.waitForFinished(5000);
+    }
+  }
+  bool running() const { return m_process.state() == QProcess::Running; }
+  // Waits for the end; the exit code, or -1 for a crash or no end in time.
+  int finish(int ms = 90000) {
+    if (!m_process.waitForFinished(ms)) return -1;
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+  }
+  bool end() {
+    m_process.terminate();
+    return finish(30000) == 0;
+  }
+  void kill() {
+    m_process.kill();
+    m_process.waitForFinished(10000);
+  }
+  QByteArray out() { return m_process.readAllStandardOutput(); }
+  QByteArray err() { return m_process.readAllStandardError(); }
+
+ private:
+  QProcess m_process;
+};
+
+RecordingHttpServer::Reply page(const QList<QByteArray>& cookies) {
+  RecordingHttpServer::Reply reply;
+  reply.body = "<!doctype html><body>page<img src=\"/loaded.png\"></body>";
+  for (const QByteArray& c : cookies) reply.extraHeaders << "Set-Cookie: " + c + "; Path=/";
+  return reply;
+}
+
+bool requested(const QString& host, const QString& path, const QString& cookie) {
+  return testServer().waitFor([&](const RecordingHttpServer::Request& r) {
+    return r.host == host && r.path == path && r.cookie == cookie;
+  }, 60000);
+}
+
+// The X windows whose _NET_STARTUP_ID is `token` (the window manager reads it to let the window to the front).
+int windowsWithStartupId(const QString& token) {
+  QProcess tree;
+  tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+  if (!tree.waitForFinished(10000)) return -1;
+  int found = 0;
+  for (const QByteArray& line : tree.readAllStandardOutput().split('\n')) {
+    const QByteArray trimmed = line.trimmed();
+    if (!trimmed.startsWith("0x")) continue;
+    QProcess prop;
+    prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(trimmed.left(trimmed.indexOf(' '))),
+                                         QStringLiteral("_NET_STARTUP_ID")});
+    if (prop.waitForFinished(10000) && prop.readAllStandardOutput().contains("\"" + token.toUtf8() + "\"")) ++found;
+  }
+  return found;
+}
+
+class SecondLaunch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testServer().clearRequests();
+    ASSERT_TRUE(QDir().mkpath(runtime.path()));
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  void TearDown() override {
+    for (const QString& path : {QStringLiteral("/"), QStringLiteral("/myhome/happyfarm/"), QStringLiteral("/12345")})
+      testServer().setRoute(path, page({}));
+  }
+  QProcessEnvironment env(const QString& token = QString()) const {
+    QProcessEnvironment e = programEnvironment(home.path(), runtime.path());
+    if (!token.isEmpty()) e.insert(QStringLiteral("DESKTOP_STARTUP_ID"), token);
+    return e;
+  }
+  QStringList channelFiles() const { return QDir(runtime.path()).entryList({QStringLiteral("morvane-*")}, QDir::System | QDir::Files); }
+  QTemporaryDir home;
+  QTemporaryDir runtime;
+};
+
+struct Case {
+  QStringList arguments;
+  QString host;
+  QString path;
+};
+
+TEST_F(SecondLaunch, ALaterLaunchOpensAFurtherWindowInTheRunningProgramWithItsLoginAndPage) {
+  testServer().setRoute(QStringLiteral("/"), page({"login=1; Max-Age=86400"}));
+  Program first(env());
+  ASSERT_TRUE(requested(QStringLiteral("qzone.qq.com"), QStringLiteral("/loaded.png"), QStringLiteral("login=1")));
+  testServer().setRoute(QStringLiteral("/"), page({}));
+
+  const QList<Case> cases = {
+      {{}, QStringLiteral("qzone.qq.com"), QStringLiteral("/")},
+      {{QStringLiteral("farm")}, QStringLiteral("rc.qzone.qq.com"), QStringLiteral("/myhome/happyfarm/")},
+      {{QStringLiteral("http://user.qzone.qq.com/12345")}, QStringLiteral("user.qzone.qq.com"), QStringLiteral("/12345")},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+    testServer().clearRequests();
+    const QString token = QStringLiteral("morvane-test-launch-%1_TIME%1").arg(++n);
+    Program later(env(token), c.arguments);
+    EXPECT_EQ(later.finish(), 0) << later.err().toStdString();
+    EXPECT_TRUE(requested(c.host, c.path, QStringLiteral("login=1"))) << "the running program's browser, with its cookie";
+    EXPECT_EQ(windowsWithStartupId(token), 1) << "the new window carries the launcher's token";
+    EXPECT_TRUE(first.running());
+  }
+  EXPECT_EQ(channelFiles().size(), 2) << "one channel and its lock: " << channelFiles().join(' ').toStdString();
+  EXPECT_TRUE(first.end());
+  EXPECT_EQ(channelFiles().filter(QStringLiteral(".lock")).size(), 0) << "the channel's lock goes with its program";
+}
+
+TEST_F(SecondLaunch, ALaunchWhileTheFirstIsStillStartingWaitsForIt) {
+  testServer().setRoute(QStringLiteral("/"), page({}));
+  Program first(env());
+  Program later(env(), {QStringLiteral("farm")});
+  EXPECT_EQ(later.finish(), 0) << later.err().toStdString();
+  EXPECT_TRUE(requested(QStringLiteral("rc.qzone.qq.com"), QStringLiteral("/myhome/happyfarm/"), QString()));
+  EXPECT_TRUE(first.running()) << "the first took the request";
+  EXPECT_TRUE(first.end());
+}
+
+TEST_F(SecondLaunch, AChannelLeftByAKilledProgramIsTakenOverAndTheLoginKept) {
+  testServer().setRoute(QStringLiteral("/"), page({"login=1; Max-Age=86400"}));
+  {
+    Program first(env());
+    ASSERT_TRUE(requested(QStringLiteral("qzone.qq.com"), QStringLiteral("/loaded.png"), QStringLiteral("login=1")));
+    first.kill();
+  }
+  ASSERT_FALSE(channelFiles().filter(QStringLiteral(".lock"), Qt::CaseSensitive).isEmpty()) << "the killed program left its files";
+  testServer().clearRequests();
+  testServer().setRoute(QStringLiteral("/"), page({}));
+  Program next(env(), {QStringLiteral("farm")});
+  EXPECT_TRUE(requested(QStringLiteral("rc.qzone.qq.com"), QStringLiteral("/myhome/happyfarm/"), QStringLiteral("login=1")))
+      << "it starts with the stored login, not off the record";
+  EXPECT_TRUE(next.running());
+  // And it serves the channel in turn.
+  Program later(env());
+  EXPECT_EQ(later.finish(), 0);
+  EXPECT_TRUE(next.end());
+}
+
+TEST_F(SecondLaunch, WithoutARuntimeFolderTheChannelLivesInTheStore) {
+  testServer().setRoute(QStringLiteral("/"), page({}));
+  Program first(programEnvironment(home.path(), QString()));
+  ASSERT_TRUE(requested(QStringLiteral("qzone.qq.com"), QStringLiteral("/"), QString()));
+  testServer().clearRequests();
+  Program later(programEnvironment(home.path(), QString()), {QStringLiteral("farm")});
+  EXPECT_EQ(later.finish(), 0) << later.err().toStdString();
+  EXPECT_TRUE(requested(QStringLiteral("rc.qzone.qq.com"), QStringLiteral("/myhome/happyfarm/"), QString()));
+  EXPECT_TRUE(first.end());
+}
+
+TEST_F(SecondLaunch, AWrongArgumentIsSaidInOneLineAndStartsNothing) {
+  for (const QStringList& arguments : QList<QStringList>{{QStringLiteral("barn")},
+                                                         {QStringLiteral("--bogus")},
+                                                         {QStringLiteral("farm"), QStringLiteral("pasture")},
+                                                         {QStringLiteral("http://example.org/")}}) {
+    SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+    // No display either: a wrong argument is answered before one is needed.
+    QProcessEnvironment e = env();
+    e.remove(QStringLiteral("DISPLAY"));
+    Program wrong(e, arguments);
+    EXPECT_EQ(wrong.finish(), 2);
+    const QByteArray err = wrong.err();
+    EXPECT_TRUE(err.startsWith("morvane: ")) << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(wrong.out().isEmpty());
+    EXPECT_TRUE(channelFiles().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/.local/share/Morvane")));
+  }
+}
+
+TEST_F(SecondLaunch, HelpAndVersionAnswerOnStandardOutput) {
+  QProcessEnvironment e = env();
+  e.remove(QStringLiteral("DISPLAY"));
+  Program help(e, {QStringLiteral("--help")});
+  EXPECT_EQ(help.finish(), 0);
+  const QByteArray text = help.out();
+  EXPECT_TRUE(text.startsWith("Usage: morvane")) << text.toStdString();
+  EXPECT_TRUE(text.contains("farm") && text.contains("--version"));
+  Program version(e, {QStringLiteral("--version")});
+  EXPECT_EQ(version.finish(), 0);
+  EXPECT_TRUE(version.out().startsWith("morvane " MORVANE_VERSION "\n"));
+  EXPECT_TRUE(channelFiles().isEmpty());
+}
+
+}  // namespace
