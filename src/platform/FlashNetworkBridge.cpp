@@ -87,11 +87,24 @@ class FlashNetworkBridge::Slot {
 
 FlashNetworkBridge::FlashNetworkBridge(QWebEngineCookieStore* cookies, QObject* parent)
     : QObject(parent), m_cookieStore(cookies), m_rules(HostResolverRules::fromEnvironment()) {
+  setLookup({});
   connect(m_cookieStore, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& c) { m_cookies.mirror(c); });
   connect(m_cookieStore, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie& c) { m_cookies.forget(c); });
 }
 
 FlashNetworkBridge::~FlashNetworkBridge() { *m_alive = false; }
+
+void FlashNetworkBridge::setLookup(Lookup lookup) {
+  if (lookup) {
+    m_lookup = std::move(lookup);
+    return;
+  }
+  m_lookup = [this](const QString& host, std::function<void(const QList<QHostAddress>&)> done) {
+    QHostInfo::lookupHost(host, this, [done = std::move(done)](const QHostInfo& info) {
+      done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+    });
+  };
+}
 
 QNetworkAccessManager& FlashNetworkBridge::network() {
   if (!m_network) {
@@ -189,18 +202,16 @@ void FlashNetworkBridge::start(Request request) {
   }
   if (!QHostAddress(host).isNull()) return resolved(request, Destination{request.target, {}});
 
-  QHostInfo::lookupHost(host, this, [this, request, pageSpace](const QHostInfo& info) {
-    if (!request.job) return;
-    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
-      return fail(request, QStringLiteral("name not found"));
-    for (const QHostAddress& a : info.addresses())
+  m_lookup(host, [this, alive = std::weak_ptr<bool>(m_alive), request, pageSpace](const QList<QHostAddress>& addresses) {
+    if (alive.expired() || !request.job) return;
+    if (addresses.isEmpty()) return fail(request, QStringLiteral("name not found"));
+    for (const QHostAddress& a : addresses)
       if (!network_address::mayReach(pageSpace, network_address::spaceOf(a))) return refuse(request, QStringLiteral("local network"));
     Destination d{request.target, {}};
     if (request.target.scheme() == QLatin1String("http")) {
       // The address just checked is the one connected to: a name that
       // answers differently a moment later gains nothing.
-      const QHostAddress a = info.addresses().first();
-      d.connectTo.setHost(a.toString());
+      d.connectTo.setHost(addresses.first().toString());
       d.hostHeader = hostHeaderOf(request.target);
     }
     resolved(request, d);

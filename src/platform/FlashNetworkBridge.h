@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -61,6 +62,13 @@ class FlashNetworkBridge : public QObject {
   // The most requests that were under way at once since the start.
   int mostUnderWay() const { return m_mostUnderWay; }
 
+  // How a name becomes addresses: the system's resolver, or what is set
+  // here (tests give the answers a hostile name server could; an empty
+  // function sets the system's again). `done` gets the addresses, none when
+  // the name has none.
+  using Lookup = std::function<void(const QString& host, std::function<void(const QList<QHostAddress>&)> done)>;
+  void setLookup(Lookup lookup);
+
  private:
   // A request's place among those under way, given back when the last copy
   // of the request (in a lookup, a policy wait or a transfer) is gone.
@@ -106,6 +114,7 @@ class FlashNetworkBridge : public QObject {
   std::unique_ptr<QNetworkAccessManager> m_network;
   QNetworkAccessManager& network();
   HostResolverRules m_rules;
+  Lookup m_lookup;
   Limits m_limits;
   QList<Request> m_waiting;              // in the order they came
   QHash<QString, int> m_underWayByPage;  // by page origin

@@ -4,7 +4,9 @@
 // test server, which records exactly what reached it.
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QNetworkCookie>
+#include <QTimer>
 #include <QTest>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -14,10 +16,14 @@
 #include "platform/FlashNetworkBridge.h"
 #include "platform/PlayerSchemeHandler.h"
 #include "support/BrowserWindowTest.h"
+#include "support/ExtraHostRules.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 
 namespace {
+
+// Names the bridge looks up itself, with the answers a case gives.
+const char kLookupRule[] = "EXCLUDE *.lookup.test";
 
 using Reply = RecordingHttpServer::Reply;
 using Request = RecordingHttpServer::Request;
@@ -73,6 +79,7 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
   }
   void TearDown() override {
     if (bridge()) bridge()->setLimits(FlashNetworkBridge::Limits());
+    if (bridge()) bridge()->setLookup({});
     BrowserWindowTest::TearDown();
   }
 
@@ -447,6 +454,52 @@ TEST_F(FlashBridgeAttackTest, ContentWithoutAPolicyIsKnownByItsBytes) {
     const QString answer = ask(QString::fromLatin1(row.name), QStringLiteral("http://bytes.assets.test") + path);
     EXPECT_EQ(answer.startsWith(QLatin1String("loaded 200 ")), row.loads) << row.name << ": " << answer.toStdString();
   }
+}
+
+}  // namespace
+
+QByteArray gui_test::extraHostRules() { return kLookupRule; }
+
+namespace {
+
+// What a name server answers is judged before anything is sent, every
+// address of it, and the address judged is the one connected to.
+TEST_F(FlashBridgeAttackTest, NameLookupsAreJudgedAndPinned) {
+  const QHash<QString, QList<QHostAddress>> answers = {
+      {QStringLiteral("loop.lookup.test"), {QHostAddress(QStringLiteral("127.0.0.1"))}},
+      {QStringLiteral("lan.lookup.test"), {QHostAddress(QStringLiteral("10.1.2.3"))}},
+      {QStringLiteral("mixed.lookup.test"), {QHostAddress(QStringLiteral("8.8.8.8")), QHostAddress(QStringLiteral("192.168.1.1"))}},
+      {QStringLiteral("nat64.lookup.test"), {QHostAddress(QStringLiteral("64:ff9b::7f00:1"))}},
+      {QStringLiteral("mapped.lookup.test"), {QHostAddress(QStringLiteral("::ffff:169.254.169.254"))}},
+      {QStringLiteral("pin.lookup.test"), {QHostAddress(QStringLiteral("127.0.0.1"))}},
+  };
+  bridge()->setLookup([answers](const QString& host, std::function<void(const QList<QHostAddress>&)> done) {
+    QTimer::singleShot(0, [answers, host, done] { done(answers.value(host)); });
+  });
+  const QString port = QString::number(testServer().port());
+  testServer().setRoute(QStringLiteral("/lookup.gif"), reply(kGif, "image/gif"));
+  const struct {
+    const char* host;
+    const char* verdict;
+  } rows[] = {
+      {"loop.lookup.test", "refused:local network"}, {"lan.lookup.test", "refused:local network"},
+      {"mixed.lookup.test", "refused:local network"}, {"nat64.lookup.test", "refused:local network"},
+      {"mapped.lookup.test", "refused:local network"}, {"none.lookup.test", "failed:name not found"},
+  };
+  for (const auto& row : rows) {
+    const QString url = QStringLiteral("http://%1:%2/lookup.gif").arg(QString::fromLatin1(row.host), port);
+    EXPECT_EQ(ask(QString::fromLatin1(row.host), url), QStringLiteral("error")) << row.host;
+    EXPECT_EQ(log().value(log().size() - 1), QString::fromLatin1(row.verdict) + QLatin1Char(' ') + url) << row.host;
+  }
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+  EXPECT_EQ(seenPath(QStringLiteral("/lookup.gif")), 0);
+
+  // A page of this machine may reach it: the request goes to the address
+  // the lookup gave (the system knows no such name), for the name asked.
+  testServer().setRoute(QStringLiteral("/bridge/local.html"), reply(kAttackerPage, "text/html; charset=utf-8"));
+  ASSERT_TRUE(navigate(QStringLiteral("http://127.0.0.1:%1/bridge/local.html").arg(port)));
+  EXPECT_EQ(ask(QStringLiteral("pin"), QStringLiteral("http://pin.lookup.test:%1/lookup.gif").arg(port)), kGifLoaded);
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/lookup.gif") && r.host == QLatin1String("pin.lookup.test"); }), 1);
 }
 
 }  // namespace
