@@ -139,13 +139,20 @@ TEST_F(SecondLaunch, ALaunchWhileTheFirstIsStillStartingWaitsForIt) {
 TEST_F(SecondLaunch, AChannelLeftByAKilledProgramIsTakenOverAndTheLoginKept) {
   testServer().setRoute(QStringLiteral("/"), page({"login=1; Max-Age=86400; Domain=qq.com"}));
   {
+    // A run that ends as a user ends it stores its login.
     Program first(env());
     ASSERT_TRUE(requested(QStringLiteral("qzone.qq.com"), QStringLiteral("/loaded.png"), QStringLiteral("login=1")));
-    first.kill();
+    ASSERT_TRUE(first.end());
+  }
+  testServer().setRoute(QStringLiteral("/"), page({}));
+  {
+    // The next is killed once it serves the channel.
+    Program killed(env());
+    ASSERT_TRUE(gui_test::waitUntil([&] { return channelFiles().size() == 2; }, 60000));
+    killed.kill();
   }
   ASSERT_FALSE(channelFiles().filter(QStringLiteral(".lock"), Qt::CaseSensitive).isEmpty()) << "the killed program left its files";
   testServer().clearRequests();
-  testServer().setRoute(QStringLiteral("/"), page({}));
   Program next(env(), {QStringLiteral("farm")});
   EXPECT_TRUE(requested(QStringLiteral("rc.qzone.qq.com"), QStringLiteral("/myhome/happyfarm/"), QStringLiteral("login=1")))
       << "it starts with the stored login, not off the record";
