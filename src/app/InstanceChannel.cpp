@@ -11,22 +11,11 @@
 #include <QThread>
 
 #include "core/LaunchRequest.h"
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include "platform/CurrentUser.h"
 
 namespace {
 
 constexpr char kAnswer[] = "ok\n";
-
-QString currentUserId() {
-#ifdef Q_OS_UNIX
-  return QString::number(::getuid());
-#else
-  return qEnvironmentVariable("USERNAME");
-#endif
-}
 
 }  // namespace
 
@@ -49,8 +38,8 @@ QString InstanceChannel::privateFolder(const QString& folder) {
   if (folder.isEmpty()) return {};
   const QFileInfo info(folder);
   if (!info.isDir() || info.isSymLink()) return {};
+  if (!current_user::owns(info)) return {};
 #ifdef Q_OS_UNIX
-  if (info.ownerId() != ::getuid()) return {};
   const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
   if (info.permissions() & others) return {};
@@ -67,7 +56,7 @@ QString InstanceChannel::defaultAddress(const QString& storageFolder) {
     folder = privateFolder(storageFolder);
   }
   if (folder.isEmpty()) return {};
-  return address(folder, currentUserId(), storageFolder);
+  return address(folder, current_user::id(), storageFolder);
 }
 
 InstanceChannel::Outcome InstanceChannel::claim(const QByteArray& line, int waitMs) {
