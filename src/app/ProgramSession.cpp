@@ -109,6 +109,8 @@ Form1* ProgramSession::openLaunchedWindow(const LaunchRequest& request) {
   Form1* window = openMainWindow();
   // Only what the command line itself accepts; the channel is this user's, but a page is a page.
   if (!request.page.isEmpty() && LaunchArguments::isGameAddress(request.page)) window->browser()->Navigate(request.page);
+  window->winId();  // the native window, to name the token on before it maps
+  window_activation::markWindow(window->windowHandle(), request.activationToken);
   window->show();
   window->raise();
   window->activateWindow();

@@ -1,7 +1,12 @@
 #include "platform/WindowActivation.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace window_activation {
 
@@ -26,6 +31,26 @@ void useToken(const QString& token) {
     // Read by the Wayland plugin when the window asks to be activated (newer Qt).
     qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
   }
+}
+
+void markWindow(QWindow* window, const QString& token) {
+  if (token.isEmpty() || !window || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return;
+  const auto atom = [connection](const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return a;
+  };
+  const xcb_atom_t startupId = atom("_NET_STARTUP_ID"), utf8 = atom("UTF8_STRING");
+  if (startupId == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) return;
+  const QByteArray value = token.toUtf8();
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), startupId, utf8, 8,
+                      uint32_t(value.size()), value.constData());
+  xcb_flush(connection);
 }
 
 }  // namespace window_activation

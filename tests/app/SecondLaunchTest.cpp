@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/ChildEnvironment.h"
@@ -92,6 +93,24 @@ class SecondLaunch : public ::testing::Test {
   QTemporaryDir runtime;
 };
 
+// The _NET_STARTUP_ID of every top-level window on the display, as xprop reads them.
+QStringList windowsNamingStartupId() {
+  QProcess tree;
+  tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+  tree.waitForFinished(10000);
+  QStringList ids;
+  static const QRegularExpression window(QStringLiteral("^\\s+(0x[0-9a-f]+) "), QRegularExpression::MultilineOption);
+  for (auto it = window.globalMatch(QString::fromLatin1(tree.readAllStandardOutput())); it.hasNext();) {
+    QProcess prop;
+    prop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), it.next().captured(1), QStringLiteral("_NET_STARTUP_ID")});
+    prop.waitForFinished(10000);
+    const QString line = QString::fromUtf8(prop.readAllStandardOutput()).trimmed();
+    const qsizetype quote = line.indexOf(QLatin1Char('"'));
+    if (line.startsWith(QLatin1String("_NET_STARTUP_ID")) && quote > 0) ids << line.mid(quote + 1).chopped(1);
+  }
+  return ids;
+}
+
 struct Case {
   QStringList arguments;
   QString host;
@@ -118,6 +137,9 @@ TEST_F(SecondLaunch, ALaterLaunchOpensAFurtherWindowInTheRunningProgramWithItsLo
     EXPECT_EQ(later.finish(), 0) << later.err().toStdString();
     EXPECT_TRUE(requested(c.host, c.path, QStringLiteral("login=1"))) << "the running program's browser, with its cookie";
     EXPECT_TRUE(first.running());
+    // The new window names the launch's token for the window manager.
+    EXPECT_TRUE(gui_test::waitUntil([&] { return windowsNamingStartupId().contains(token); }, 20000))
+        << windowsNamingStartupId().join(QLatin1Char(' ')).toStdString();
   }
   EXPECT_EQ(channelFiles().size(), 2) << "one channel and its lock: " << channelFiles().join(' ').toStdString();
   EXPECT_TRUE(first.end());
