@@ -15,11 +15,20 @@ import re
 import sys
 
 SYSTEM_ONLY_IN_PLATFORM = re.compile(
-    r'#\s*include\s*<(unistd\.h|fcntl\.h|iconv\.h|dlfcn\.h|poll\.h|signal\.h|csignal|sys/[^>]+|X11/[^>]+|xcb/[^>]+)>')
+    r'#\s*include\s*<(unistd\.h|fcntl\.h|iconv\.h|dlfcn\.h|poll\.h|signal\.h|csignal|dirent\.h|malloc\.h|pwd\.h|grp\.h|'
+    r'pthread\.h|sched\.h|termios\.h|netdb\.h|netinet/[^>]+|arpa/[^>]+|sys/[^>]+|X11/[^>]+|xcb/[^>]+)>')
 INCLUDE = re.compile(r'#\s*include\s*"([^"]+)"')
 OS_HEADER = re.compile(
-    r'#\s*include\s*<(windows\.h|unistd\.h|fcntl\.h|iconv\.h|dirent\.h|sys/[^>]+)>')
+    r'#\s*include\s*<(windows\.h|unistd\.h|fcntl\.h|iconv\.h|dirent\.h|malloc\.h|pwd\.h|grp\.h|pthread\.h|sys/[^>]+)>')
 WINDOWS_HEADER = re.compile(r'#\s*include\s*<windows\.h>', re.IGNORECASE)
+
+
+def included(rel, name):
+    """The src-relative path an include names: "folder/File.h" from the root,
+    "./x" and "../x" from the including file's folder, a bare name beside it."""
+    if name.startswith(('./', '../')) or '/' not in name:
+        return os.path.normpath(os.path.join(os.path.dirname(rel), name)).replace(os.sep, '/')
+    return name
 
 
 def components(src):
@@ -33,7 +42,7 @@ def components(src):
             comp = os.path.splitext(rel)[0]
             text = open(path, encoding='utf-8', errors='replace').read()
             for m in INCLUDE.finditer(text):
-                target = os.path.splitext(m.group(1))[0]
+                target = os.path.splitext(included(rel, m.group(1)))[0].replace('/', os.sep)
                 if target != comp:
                     graph.setdefault(comp, set()).add(target)
             if not rel.startswith('platform' + os.sep):
@@ -73,8 +82,13 @@ def folder_problems(src, allowed):
                 continue
             text = open(os.path.join(folder, name), encoding='utf-8', errors='replace').read()
             for m in INCLUDE.finditer(text):
-                target = m.group(1).split('/')[0] if '/' in m.group(1) else None
-                if target and target != own and target in allowed and target not in allowed[own]:
+                path = included(rel, m.group(1))
+                target = path.split('/')[0] if '/' in path else None
+                if target is None or target == own:
+                    continue
+                if target not in allowed:
+                    problems.append(f'{rel}: includes {m.group(1)}, from folder {target}, which is not in the table of allowed edges')
+                elif target not in allowed[own]:
                     problems.append(f'{rel}: includes {m.group(1)}, but {own} may not use {target}')
     return problems
 

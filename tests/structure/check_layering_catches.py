@@ -8,35 +8,54 @@ import tempfile
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check_layering.py')
 
+# Each broken tree must fail with its own message: a crash of the checker
+# (or a failure for another reason) is no catch.
 CASES = [
     ('clean tree', {'platform/A.h': '#pragma once\n', 'platform/posix/A.cpp': '#include <unistd.h>\n#include "platform/A.h"\n',
                     'platform/win/A.cpp': '#include <windows.h>\n#include "platform/A.h"\n',
-                    'tools/T.cpp': '#include "platform/A.h"\n'}, 0),
-    ('include circle', {'core/X.h': '#include "core/Y.h"\n', 'core/Y.h': '#include "core/X.h"\n'}, 1),
+                    'tools/T.cpp': '#include "platform/A.h"\n', 'tools/U.cpp': '#include "T.h"\n#include "./T.h"\n'}, None),
+    ('include circle', {'core/X.h': '#include "core/Y.h"\n', 'core/Y.h': '#include "core/X.h"\n'},
+     'include circle: core/X <-> core/Y'),
     ('a tool window includes the main window', {'tools/kjj.cpp': '#include "mainwindow/Form1.h"\n',
-                                                'mainwindow/Form1.h': '#pragma once\n'}, 1),
+                                                'mainwindow/Form1.h': '#pragma once\n'},
+     'tools/kjj.cpp: includes mainwindow/Form1.h, but tools may not use mainwindow'),
+    ('the same by a relative path', {'tools/kjj.cpp': '#include "../mainwindow/Form1.h"\n',
+                                     'mainwindow/Form1.h': '#pragma once\n'},
+     'tools/kjj.cpp: includes ../mainwindow/Form1.h, but tools may not use mainwindow'),
     ('the platform includes a layer above it', {'platform/MessageBox.cpp': '#include "core/AppTitle.h"\n',
-                                                'core/AppTitle.h': '#pragma once\n'}, 1),
-    ('a folder missing from the table', {'extras/X.cpp': '#include "platform/A.h"\n'}, 1),
+                                                'core/AppTitle.h': '#pragma once\n'},
+     'platform/MessageBox.cpp: includes core/AppTitle.h, but platform may not use core'),
+    ('a folder missing from the table', {'extras/X.cpp': '#include "platform/A.h"\n'},
+     'extras/X.cpp: folder extras is not in the table of allowed edges'),
+    ('an include of a folder missing from the table', {'tools/T.cpp': '#include "extras/X.h"\n', 'extras/X.h': ''},
+     'tools/T.cpp: includes extras/X.h, from folder extras, which is not in the table of allowed edges'),
     ('the session uses every window', {'app/ProgramSession.cpp': '#include "mainwindow/Form1.h"\n#include "tools/kjj.h"\n',
-                                       'mainwindow/Form1.h': '#pragma once\n', 'tools/kjj.h': '#pragma once\n'}, 0),
-    ('POSIX header outside platform', {'tools/T.cpp': '#include <unistd.h>\n'}, 1),
-    ('POSIX type in a platform header', {'platform/A.h': '#include <sys/types.h>\n'}, 1),
-    ('Windows header in a platform header', {'platform/A.h': '#include <windows.h>\n'}, 1),
-    ('Windows header in the POSIX source', {'platform/posix/A.cpp': '#include <windows.h>\n'}, 1),
+                                       'mainwindow/Form1.h': '#pragma once\n', 'tools/kjj.h': '#pragma once\n'}, None),
+    ('POSIX header outside platform', {'tools/T.cpp': '#include <unistd.h>\n'}, 'tools/T.cpp: <unistd.h> belongs in src/platform'),
+] + [(f'<{h}> outside platform', {'aids/T.cpp': f'#include <{h}>\n'}, f'aids/T.cpp: <{h}> belongs in src/platform')
+     for h in ('dirent.h', 'malloc.h', 'pwd.h', 'pthread.h', 'netinet/in.h')] + [
+    ('POSIX type in a platform header', {'platform/A.h': '#include <sys/types.h>\n'},
+     'platform/A.h: <sys/types.h> in a header of the platform layer'),
+    ('Windows header in a platform header', {'platform/A.h': '#include <windows.h>\n'},
+     'platform/A.h: <windows.h> in a header of the platform layer'),
+    ('Windows header in the POSIX source', {'platform/posix/A.cpp': '#include <windows.h>\n'},
+     'platform/posix/A.cpp: <windows.h> belongs in src/platform/win'),
 ]
 
 failures = 0
-for name, files, expected in CASES:
+for name, files, message in CASES:
     with tempfile.TemporaryDirectory() as src:
         for rel, text in files.items():
             os.makedirs(os.path.join(src, os.path.dirname(rel)), exist_ok=True)
             with open(os.path.join(src, rel), 'w') as f:
                 f.write(text)
-        got = subprocess.run([sys.executable, CHECK, src], capture_output=True, text=True).returncode
-        if got != expected:
+        run = subprocess.run([sys.executable, CHECK, src], capture_output=True, text=True)
+        expected = 0 if message is None else 1
+        lines = run.stdout.splitlines()
+        said = message is None or any(line.startswith(message) for line in lines)
+        if run.returncode != expected or not said or run.stderr:
             failures += 1
-            print(f'FAIL {name}: exit {got}, expected {expected}')
+            print(f'FAIL {name}: exit {run.returncode} (expected {expected}), said {lines}, stderr {run.stderr!r}')
         else:
             print(f'ok   {name}')
 sys.exit(1 if failures else 0)
