@@ -45,7 +45,8 @@ install_flash_player() {
 jobs=$(nproc)
 build_plain() {
   install_flash_player
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR="${werror:-OFF}" >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR="${werror:-OFF}" \
+    -DMORVANE_REQUIRE_TEST_TOOLS="${require_tools:-OFF}" >/dev/null
   cmake --build build -j "$jobs"
 }
 
@@ -58,6 +59,7 @@ case "$mode" in
   test)
     # The tests build with warnings as errors; a Release build of the program must succeed too.
     werror=ON
+    require_tools=ON
     build_plain
     export QTWEBENGINE_DISABLE_SANDBOX=1
     xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build --output-on-failure -j 2
