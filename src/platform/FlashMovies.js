@@ -55,11 +55,12 @@
       var kept = JSON.parse(localStorage.getItem(socketKey) || '[]');
       if (Array.isArray(kept)) socketPairs = kept.filter(function (p) { return typeof p === 'string' && /^[^\s\/,]+:\d{1,5}$/.test(p); });
     } catch (e) {}
+    var proxyUrl = function (host, port) { return relay + '/' + encodeURIComponent(host) + '/' + port; };
     var proxies = function () {
       if (!relay) return [];
       return socketPairs.slice(-64).map(function (pair) {
         var at = pair.lastIndexOf(':'), host = pair.slice(0, at), port = Number(pair.slice(at + 1));
-        return {host: host, port: port, proxyUrl: relay + '/' + encodeURIComponent(host) + '/' + port};
+        return {host: host, port: port, proxyUrl: proxyUrl(host, port)};
       });
     };
     // The player reports a refused proxy as a connection that opened and
@@ -70,7 +71,7 @@
       var pair = host + ':' + port;
       if (!relay || socketPairs.indexOf(pair) >= 0 || asked[pair]) return;  // one more start per new pair, never more
       asked[pair] = true;
-      var opened = false, probe = new WebSocket(relay + '/' + encodeURIComponent(host) + '/' + port + '/probe');
+      var opened = false, probe = new WebSocket(proxyUrl(host, port) + '/probe');
       probe.onopen = function () { opened = true; };
       probe.onclose = function () {
         if (!opened) return;

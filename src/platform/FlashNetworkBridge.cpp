@@ -332,7 +332,7 @@ void FlashNetworkBridge::send(Request request, const Destination& destination, b
           [this, request, reply, withCookies, transfer] { finished(request, reply, *transfer, withCookies); });
 }
 
-void FlashNetworkBridge::finished(Request request, QNetworkReply* reply, const Transfer& transfer, bool withCookies) {
+void FlashNetworkBridge::finished(Request request, QNetworkReply* reply, Transfer& transfer, bool withCookies) {
   reply->deleteLater();
   if (!request.job) return;
   if (transfer.cut == QLatin1String("time limit")) return fail(request, transfer.cut);
@@ -356,7 +356,9 @@ void FlashNetworkBridge::finished(Request request, QNetworkReply* reply, const T
   }
   if (reply->error() != QNetworkReply::NoError && status == 0) return fail(request, reply->errorString());
   if (status < 200 || status > 299) return fail(request, QStringLiteral("HTTP %1").arg(status));
-  QByteArray body = transfer.body + reply->readAll();
+  // Taken, not copied: an answer may be tens of megabytes.
+  QByteArray body = std::move(transfer.body);
+  body += reply->readAll();
   if (body.size() > kLargeAnswer) m_trimWhenIdle = true;
   if (body.size() > m_limits.maxBody) return refuse(request, QStringLiteral("too large"));
   if (!withCookies && !isShowableContent(body)) return refuse(request, QStringLiteral("no policy"));

@@ -101,7 +101,7 @@ class FlashNetworkBridge : public QObject {
   void resolved(Request request, const Destination& destination);
   void withPolicy(const QUrl& target, const Destination& destination, PolicyReady ready);
   void send(Request request, const Destination& destination, bool withCookies);
-  void finished(Request request, QNetworkReply* reply, const Transfer& transfer, bool withCookies);
+  void finished(Request request, QNetworkReply* reply, Transfer& transfer, bool withCookies);
   std::shared_ptr<Transfer> watch(QNetworkReply* reply, qint64 cap, int totalMs, std::function<bool(const QByteArray&)> keep);
   void refuse(const Request& request, const QString& reason);
   void fail(const Request& request, const QString& reason);
