@@ -12,11 +12,12 @@ bool BridgeCookieJar::validateCookie(const QNetworkCookie& cookie, const QUrl& u
   // Normalized: a cookie of the host alone has its name as the domain, one
   // with a Domain attribute a leading dot.
   const bool domainCookie = cookie.domain().startsWith(QLatin1Char('.'));
-  const QByteArray name = cookie.name();
-  if (name.startsWith("__Secure-") || name.toLower().startsWith("__secure-")) {
+  // The prefixes in any case, as the browser reads them.
+  const QByteArray name = cookie.name().toLower();
+  if (name.startsWith("__secure-")) {
     if (!cookie.isSecure()) return false;
   }
-  if (name.startsWith("__Host-") || name.toLower().startsWith("__host-")) {
+  if (name.startsWith("__host-")) {
     if (!cookie.isSecure() || domainCookie || cookie.path() != QLatin1String("/")) return false;
   }
   if (domainCookie) {
