@@ -7,12 +7,11 @@
 #include "core/AppTitle.h"
 #include "core/LaunchRequest.h"
 #include "navigation/LaunchArguments.h"
-#include "platform/BrowserProfile.h"
-#include "platform/CjkFont.h"
-#include "platform/GraphicsStack.h"
-#include "platform/PlayerSchemeHandler.h"
-#include "platform/TerminationSignals.h"
-#include "platform/WindowActivation.h"
+#include "platform/desktop/CjkFont.h"
+#include "platform/desktop/WindowActivation.h"
+#include "platform/process/TerminationSignals.h"
+#include "web/BrowserProfile.h"
+#include "web/WebEngineStart.h"
 #include "widgets/AppIcon.h"
 #include "widgets/DeferredIconStyle.h"
 
@@ -48,8 +47,7 @@ int main(int argc, char** argv) {
   // Before the application object: the X11 plugin takes its variable away.
   request.activationToken = window_activation::launchToken();
 
-  graphics_stack::prepare(graphics_stack::choose());
-  PlayerSchemeHandler::registerScheme();
+  WebEngineStart::beforeApplication();
   QApplication app(argc, argv);
   QApplication::setStyle(new DeferredIconStyle);
   // The windows' own face for all their text: the Latin letters of the menus

@@ -25,11 +25,10 @@
 #include "aids/AlarmController.h"
 #include "aids/AutoKeyAid.h"
 #include "mainwindow/PageScreenshot.h"
-#include "platform/BrowserProfile.h"
-#include "platform/GraphicsStack.h"
-#include "platform/KeySender.h"
-#include "platform/PlayerSchemeHandler.h"
-#include "platform/WebBrowser.h"
+#include "platform/keys/KeySender.h"
+#include "web/BrowserProfile.h"
+#include "web/WebBrowser.h"
+#include "web/WebEngineStart.h"
 
 namespace {
 
@@ -247,8 +246,7 @@ AlarmResult alarmWithBlock(int seconds, int blockAtMs, int blockMs) {
 
 int main(int argc, char** argv) {
   // Drawn as the program draws on this machine.
-  graphics_stack::prepare(graphics_stack::choose());
-  PlayerSchemeHandler::registerScheme();
+  WebEngineStart::beforeApplication();
   QApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.contains(QStringLiteral("--in-window"))) {

@@ -10,12 +10,12 @@
 #include <cstdio>
 
 #include "core/Session.h"
-#include "platform/BrowserProfile.h"
-#include "platform/FlashNetworkBridge.h"
-#include "platform/PlayerSchemeHandler.h"
 #include "support/BrowserWindowTest.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
+#include "web/BrowserProfile.h"
+#include "web/flash/FlashNetworkBridge.h"
+#include "web/flash/PlayerSchemeHandler.h"
 
 namespace {
 

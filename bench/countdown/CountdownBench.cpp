@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 
 #include "app/ProgramSession.h"
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
 #include "core/MorvanePaths.h"
-#include "tools/CountdownList.h"
+#include "formats/WinPath.h"
 #include "platform/RunState.h"
+#include "platform/text/Gbk.h"
+#include "tools/CountdownList.h"
 #include "tools/tksjs.h"
 
 namespace {

@@ -22,12 +22,12 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/AtomicFile.h"
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
 #include "core/MorvanePaths.h"
 #include "core/SettingsStore.h"
 #include "core/StartupFiles.h"
+#include "formats/WinPath.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/Gbk.h"
 
 namespace {
 

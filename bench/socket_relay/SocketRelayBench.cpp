@@ -17,7 +17,7 @@
 #include <future>
 #include <vector>
 
-#include "platform/FlashSocketRelay.h"
+#include "web/flash/FlashSocketRelay.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QThread>
 
 #include "core/LaunchRequest.h"
-#include "platform/CurrentUser.h"
+#include "platform/process/CurrentUser.h"
 
 namespace {
 

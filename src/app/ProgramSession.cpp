@@ -7,21 +7,20 @@
 
 #include "core/LaunchRequest.h"
 #include "core/ShellPreferences.h"
-#include "navigation/LaunchArguments.h"
 #include "mainwindow/Form1.h"
-#include "platform/BrowserProfile.h"
+#include "navigation/LaunchArguments.h"
 #include "platform/FreedMemory.h"
-#include "platform/MessageBox.h"
-#include "platform/RunState.h"
-#include "platform/WebBrowser.h"
-#include "platform/WindowActivation.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/desktop/WindowActivation.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
-#include "widgets/ToolWindow.h"
 #include "tools/guanyu.h"
 #include "tools/kjj.h"
 #include "tools/tksjb.h"
 #include "tools/tksjs.h"
+#include "web/BrowserProfile.h"
+#include "web/WebBrowser.h"
+#include "widgets/ToolWindow.h"
 
 ProgramSession::ProgramSession() { qApp->installEventFilter(this); }
 
@@ -44,6 +43,8 @@ BrowserProfile& ProgramSession::browserProfile() {
 
 Form0* ProgramSession::start() {
   if (m_startupForm) return m_startupForm;
+  // The pages' sound as it was kept, at the start and at each restart.
+  browserProfile().setPagesMuted(ShellPreferences::muted());
   m_startupForm = new Form0(*this);
   m_startupForm->Form_Load();
   return m_startupForm;
@@ -166,21 +167,17 @@ void ProgramSession::minimizeDefaultWindow() {
 
 void ProgramSession::setPagesMuted(bool muted) {
   ShellPreferences::setMuted(muted);
-  RunState::current().setPagesMuted(muted);
+  browserProfile().setPagesMuted(muted);
   for (Form1* w : mainWindows()) w->showPagesMuted(muted);
 }
 
 void ProgramSession::zoomHost(const QString& host, double factor) {
-  ShellPreferences::setZoom(host, factor);
   // Applied as chosen, also when the preference could not be saved.
-  RunState::current().setChosenZoom(host, factor);
+  ShellPreferences::setZoom(host, factor);
   for (Form1* w : mainWindows()) w->followHostZoom(host, factor);
 }
 
-double ProgramSession::hostZoom(const QString& host) const {
-  if (const std::optional<double> chosen = RunState::current().chosenZoom(host)) return *chosen;
-  return ShellPreferences::zoom(host);
-}
+double ProgramSession::hostZoom(const QString& host) const { return ShellPreferences::zoom(host); }
 
 // ---------------------------------------------------------------- tool windows
 

@@ -2,15 +2,15 @@
 
 #include <QFileInfo>
 
-#include "platform/PathText.h"
-#include "platform/AtomicFile.h"
-#include "platform/Gbk.h"
-#include "platform/Profile.h"
-#include "platform/ProfileText.h"
-#include "platform/WinPath.h"
 #include "core/MorvanePaths.h"
 #include "core/SettingsConversions.h"
 #include "core/SettingsRecord.h"
+#include "formats/PathText.h"
+#include "formats/Profile.h"
+#include "formats/ProfileText.h"
+#include "formats/WinPath.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/Gbk.h"
 
 namespace {
 

@@ -1,14 +1,24 @@
 #include "core/ShellPreferences.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 #include <functional>
 
-#include "platform/MessageBox.h"
+#include "platform/desktop/MessageBox.h"
 
 namespace {
+
+// Zooms chosen in this run, by host in lower case; they outlive a failed save.
+QHash<QString, double>& runZooms() {
+  static QHash<QString, double> zooms;
+  return zooms;
+}
+
+// Within the bounds a page stays readable in; a hand-edited file may hold anything.
+double readable(double factor) { return factor >= 0.25 && factor <= 5.0 ? factor : 1.0; }
 
 QString hostKey(const QString& host) {
   // Host names keep to letters, digits, dots and dashes; anything else (and
@@ -62,14 +72,18 @@ void ShellPreferences::setMuted(bool muted) {
 
 double ShellPreferences::zoom(const QString& host) {
   if (host.isEmpty()) return 1.0;
+  const auto chosen = runZooms().constFind(host.toLower());
+  if (chosen != runZooms().cend()) return *chosen;
   bool ok = false;
   const double factor = read(hostKey(host)).toDouble(&ok);
-  // A hand-edited file must not make a page unreadable.
-  return ok && factor >= 0.25 && factor <= 5.0 ? factor : 1.0;
+  return ok ? readable(factor) : 1.0;
 }
+
+void ShellPreferences::forgetRunChoices() { runZooms().clear(); }
 
 void ShellPreferences::setZoom(const QString& host, double factor) {
   if (host.isEmpty()) return;
+  runZooms().insert(host.toLower(), factor);
   write([&](QSettings& s) {
     if (qFuzzyCompare(factor, 1.0)) s.remove(hostKey(host));
     else s.setValue(hostKey(host), factor);

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/PathText.h"
-#include "platform/AtomicFile.h"
-#include "platform/Gbk.h"
-#include "platform/WinPath.h"
 #include "core/MorvanePaths.h"
+#include "formats/PathText.h"
+#include "formats/WinPath.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/Gbk.h"
 
 namespace {
 QString describe(const QString& windowsPath, const QString& localPath, const std::string& reason) {

@@ -7,10 +7,10 @@
 
 #include "aids/AlarmController.h"
 #include "core/MorvanePaths.h"
-#include "platform/DesktopNotifier.h"
-#include "platform/MessageBox.h"
-#include "platform/SoundPlayer.h"
-#include "platform/WinPath.h"
+#include "formats/WinPath.h"
+#include "platform/desktop/DesktopNotifier.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/sound/SoundPlayer.h"
 
 namespace {
 const QString kStart = QStringLiteral("开始定时");

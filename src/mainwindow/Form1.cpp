@@ -17,31 +17,32 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "core/Session.h"
 #include "aids/AutoKeyAid.h"
+#include "core/Hosts.h"
+#include "core/PageTable.h"
+#include "core/Session.h"
+#include "core/SettingsConversions.h"
+#include "core/SettingsRecord.h"
+#include "core/SettingsStore.h"
+#include "formats/Twips.h"
 #include "mainwindow/AlarmPanel.h"
 #include "mainwindow/BrowserCommands.h"
 #include "mainwindow/ControlDesign.h"
 #include "mainwindow/MainMenus.h"
+#include "mainwindow/PageScreenshot.h"
 #include "mainwindow/PersonalPage.h"
-#include "widgets/ProportionalLayout.h"
 #include "mainwindow/TrayIcon.h"
 #include "navigation/AccountFill.h"
-#include "core/Hosts.h"
 #include "navigation/QqLauncher.h"
-#include "mainwindow/PageScreenshot.h"
-#include "core/PageTable.h"
-#include "platform/CjkFont.h"
-#include "platform/DesktopNotifier.h"
-#include "platform/MessageBox.h"
-#include "platform/ProcessStarter.h"
 #include "platform/RunState.h"
-#include "platform/Twips.h"
-#include "platform/WebBrowser.h"
-#include "core/SettingsConversions.h"
-#include "core/SettingsRecord.h"
-#include "core/SettingsStore.h"
+#include "platform/desktop/CjkFont.h"
+#include "platform/desktop/DesktopNotifier.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/process/ProcessStarter.h"
+#include "web/BrowserProfile.h"
+#include "web/WebBrowser.h"
 #include "widgets/AppIcon.h"
+#include "widgets/ProportionalLayout.h"
 
 // The icon lives in the static core library: make sure it is linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
@@ -197,7 +198,7 @@ void Form1::Form_Load() {
   };
   connect(m_trayIcon, &TrayIcon::rightButtonReleased, this, [trayMenu] { trayMenu()->popup(QCursor::pos()); });
   m_trayIcon->exportMenu(trayMenu);
-  m_trayIcon->setMutedShown(RunState::current().pagesMuted());
+  m_trayIcon->setMutedShown(m_session.browserProfile().pagesMuted());
   m_trayIcon->add();
 
   SettingsStore::loadMainWindowKeys(record);
@@ -313,7 +314,7 @@ bool Form1::runBrowserCommand(browser_commands::Command command) {
     case Command::None:
       return false;
     case Command::ToggleMute:
-      m_session.setPagesMuted(!RunState::current().pagesMuted());
+      m_session.setPagesMuted(!m_session.browserProfile().pagesMuted());
       return true;
     case Command::SaveScreenshot:
       saveScreenshot();

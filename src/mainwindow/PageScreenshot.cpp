@@ -10,8 +10,8 @@
 #include <QThreadPool>
 #include <QWidget>
 
-#include "platform/ThreadPriority.h"
-#include "platform/XdgUserDirs.h"
+#include "platform/files/XdgUserDirs.h"
+#include "platform/process/ThreadPriority.h"
 
 QString PageScreenshot::folder() {
   return xdg_user_dirs::picturesFolder() + QStringLiteral("/Morvane");

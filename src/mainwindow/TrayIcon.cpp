@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/StatusNotifierHost.h"
+#include "platform/desktop/StatusNotifierHost.h"
 
 TrayIcon::TrayIcon(QWidget* window) : QObject(window), m_icon(new QSystemTrayIcon(this)) {
   m_icon->setIcon(window->windowIcon().isNull() ? QApplication::windowIcon() : window->windowIcon());

@@ -7,9 +7,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "formats/WinPath.h"
 #include "navigation/dkQQ.h"
-#include "platform/ChildEnvironment.h"
-#include "platform/WinPath.h"
+#include "platform/process/ChildEnvironment.h"
 
 namespace qq_launcher {
 

@@ -1,8 +1,8 @@
 #include "navigation/dkQQ.h"
 
-#include "platform/PathText.h"
-#include "platform/SystemRegistry.h"
-#include "platform/WinPath.h"
+#include "formats/PathText.h"
+#include "formats/WinPath.h"
+#include "platform/registry/SystemRegistry.h"
 
 namespace dkQQ {
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QProxyStyle>
 
-#include "platform/CjkFont.h"
+#include "platform/desktop/CjkFont.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -14,14 +14,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "core/MorvanePaths.h"
 #include "core/Session.h"
-#include "platform/MessageBox.h"
+#include "core/SettingsRecord.h"
+#include "core/SettingsStore.h"
+#include "platform/desktop/MessageBox.h"
 #include "settings_dialog/PeriodKeyFilter.h"
 #include "settings_dialog/SettingsSavePlan.h"
 #include "settings_dialog/SettingsSaveTransaction.h"
-#include "core/MorvanePaths.h"
-#include "core/SettingsRecord.h"
-#include "core/SettingsStore.h"
 
 using tool_window::twips;
 using tool_window::twipsRect;

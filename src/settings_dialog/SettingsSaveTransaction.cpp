@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/PathText.h"
-#include "platform/AtomicFile.h"
-#include "platform/Gbk.h"
-#include "platform/Profile.h"
+#include "formats/PathText.h"
+#include "formats/Profile.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/text/Gbk.h"
 
 namespace {
 std::string gbkBytes(const QString& text) { return gbk::encode(text).toStdString(); }

@@ -2,16 +2,15 @@
 
 #include <QFile>
 
-#include "core/Session.h"
-#include "core/ShellPreferences.h"
-#include "platform/RunState.h"
-#include "platform/WebBrowser.h"
-#include "platform/BrowserProfile.h"
-#include "platform/MessageBox.h"
 #include "core/MorvanePaths.h"
+#include "core/Session.h"
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
+#include "core/ShellPreferences.h"
 #include "core/StartupFiles.h"
+#include "platform/desktop/MessageBox.h"
+#include "web/BrowserProfile.h"
+#include "web/WebBrowser.h"
 
 // The sound lives in the static core library: make sure it is linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
@@ -63,7 +62,6 @@ void Form0::runSequence() {
 
   SettingsStore::applyStartupFlags(record);
   // The player's mute choice of an earlier run, before any browser opens.
-  RunState::current().setPagesMuted(ShellPreferences::muted());
   // The browsers' storage: a failure means the login is not kept, which the player must know.
   const QString browserProblem = m_session.browserProfile().problem();
   if (!browserProblem.isEmpty()) m_problems << browserProblem;  // reportProblems tells it once

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <vector>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 
 namespace {
 

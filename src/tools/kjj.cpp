@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "platform/CjkFont.h"
+#include "platform/desktop/CjkFont.h"
 
 using tool_window::label;
 using tool_window::twips;

@@ -4,7 +4,7 @@
 #include <QMenuBar>
 
 #include "core/Hosts.h"
-#include "platform/WebBrowser.h"
+#include "web/WebBrowser.h"
 
 using tool_window::twips;
 using tool_window::twipsRect;

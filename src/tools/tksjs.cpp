@@ -5,11 +5,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
-#include "platform/ProcessStarter.h"
-#include "platform/RunState.h"
-#include "platform/WinPath.h"
 #include "core/AppTitle.h"
 #include "core/MorvanePaths.h"
+#include "formats/WinPath.h"
+#include "platform/RunState.h"
+#include "platform/process/ProcessStarter.h"
 #include "tools/CountdownList.h"
 
 using tool_window::twips;

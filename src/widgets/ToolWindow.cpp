@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "platform/CjkFont.h"
+#include "platform/desktop/CjkFont.h"
 
 namespace tool_window {
 

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QString>
 
-#include "platform/Twips.h"
+#include "formats/Twips.h"
 
 class QLabel;
 class QMenuBar;

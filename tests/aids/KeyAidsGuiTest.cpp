@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "aids/AutoKeyAid.h"
-#include "platform/KeySender.h"
+#include "platform/keys/KeySender.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <QTest>
 #include <QWebEngineView>
 
-#include "core/Session.h"
 #include "aids/AutoKeyAid.h"
+#include "core/Session.h"
 #include "mainwindow/Form1.h"
-#include "platform/WebBrowser.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"
+#include "web/WebBrowser.h"
 
 namespace {
 

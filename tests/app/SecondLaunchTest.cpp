@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "platform/ChildEnvironment.h"
+#include "platform/process/ChildEnvironment.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 

@@ -15,12 +15,12 @@
 #include "app/ProgramSession.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
-#include "platform/RunState.h"
-#include "platform/WebBrowser.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
+#include "web/BrowserProfile.h"
+#include "web/WebBrowser.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class SessionTest : public ::testing::Test {
  protected:
   void TearDown() override {
     gui_test::closeAllWindows();
-    RunState::current().setPagesMuted(false);
+    session.browserProfile().setPagesMuted(false);
   }
   TempDriveC drive;
   gui_test::MessageCapture messages;
@@ -91,11 +91,11 @@ TEST_F(SessionTest, TheOneFilterHandsEachWindowItsOwnKeys) {
   const double before = first->browser()->page()->zoomFactor();
   second->browser()->view()->setFocus();
   QTest::keyClick(second->windowHandle(), Qt::Key_M, Qt::ControlModifier);
-  EXPECT_TRUE(RunState::current().pagesMuted()) << "Ctrl+M in the second window";
+  EXPECT_TRUE(session.browserProfile().pagesMuted()) << "Ctrl+M in the second window";
   EXPECT_TRUE(first->tray()->icon()->toolTip().contains(QStringLiteral("Ctrl+M"))) << "every tray tip follows";
   EXPECT_TRUE(second->tray()->icon()->toolTip().contains(QStringLiteral("Ctrl+M")));
   QTest::keyClick(second->windowHandle(), Qt::Key_M, Qt::ControlModifier);
-  EXPECT_FALSE(RunState::current().pagesMuted()) << "handled once per press, not once per window";
+  EXPECT_FALSE(session.browserProfile().pagesMuted()) << "handled once per press, not once per window";
   EXPECT_EQ(first->browser()->page()->zoomFactor(), before);
 }
 

@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/Gbk.h"
 #include "core/MorvanePaths.h"
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
+#include "platform/text/Gbk.h"
 #include "support/TempDriveC.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <QWebEngineScript>
 
 #include "core/Session.h"
+#include "core/SettingsRecord.h"
 #include "mainwindow/Form1.h"
 #include "navigation/AccountFill.h"
-#include "platform/WebBrowser.h"
 #include "settings_dialog/INIsz.h"
-#include "core/SettingsRecord.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"
+#include "web/WebBrowser.h"
 
 namespace {
 

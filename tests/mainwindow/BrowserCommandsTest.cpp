@@ -19,19 +19,19 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "core/MorvanePaths.h"
 #include "core/Session.h"
+#include "core/ShellPreferences.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/PageScreenshot.h"
-#include "core/ShellPreferences.h"
 #include "mainwindow/TrayIcon.h"
-#include "platform/RunState.h"
-#include "platform/WebBrowser.h"
 #include "startup/Form0.h"
-#include "core/MorvanePaths.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"
 #include "tools/tksjb.h"
+#include "web/BrowserProfile.h"
+#include "web/WebBrowser.h"
 
 // Records the notifications posted to the session bus.
 class NotificationsStandIn : public QObject {
@@ -64,7 +64,7 @@ class BrowserCommands : public ::testing::Test {
   }
   void SetUp() override {
     QFile::remove(ShellPreferences::filePath());
-    RunState::current().setPagesMuted(false);
+    gui_test::session().browserProfile().setPagesMuted(false);
     m_notifications->calls.clear();
     gui_test::session().start();
     window = gui_test::session().defaultWindow();
@@ -81,7 +81,7 @@ class BrowserCommands : public ::testing::Test {
   // Ends every window and starts again as a new process would: state comes from the files.
   void restart() {
     gui_test::closeAllWindows();
-    RunState::current().resetToFreshRun();
+    gui_test::startFreshRun();
     gui_test::session().start();
     window = gui_test::session().defaultWindow();
   }

@@ -17,17 +17,17 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "core/MorvanePaths.h"
 #include "core/Session.h"
 #include "mainwindow/ControlDesign.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
-#include "platform/WebBrowser.h"
 #include "startup/Form0.h"
-#include "core/MorvanePaths.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"
 #include "tools/kjj.h"
+#include "web/WebBrowser.h"
 
 namespace {
 

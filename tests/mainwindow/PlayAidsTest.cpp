@@ -9,20 +9,20 @@
 #include <QTest>
 #include <QWebEngineView>
 
-#include "core/Session.h"
 #include "aids/AutoKeyAid.h"
-#include "platform/KeyRouter.h"
-#include "platform/SoundPlayer.h"
-#include "platform/WinPath.h"
-#include "platform/WebBrowser.h"
+#include "core/MorvanePaths.h"
+#include "core/Session.h"
+#include "core/SettingsStore.h"
+#include "formats/WinPath.h"
+#include "mainwindow/Form1.h"
+#include "platform/keys/KeyRouter.h"
+#include "platform/sound/SoundPlayer.h"
+#include "platform/text/Gbk.h"
+#include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/SwfBuilder.h"
-#include "mainwindow/Form1.h"
-#include "platform/Gbk.h"
-#include "core/MorvanePaths.h"
-#include "core/SettingsStore.h"
-#include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
+#include "web/WebBrowser.h"
 
 namespace {
 

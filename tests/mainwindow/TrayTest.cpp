@@ -10,10 +10,10 @@
 #include "core/Session.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
-#include "platform/WebBrowser.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"
+#include "web/WebBrowser.h"
 
 namespace {
 

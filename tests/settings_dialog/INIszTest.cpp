@@ -12,14 +12,14 @@
 #include <QTest>
 #include <sys/stat.h>
 
-#include "core/Session.h"
-#include "mainwindow/Form1.h"
-#include "platform/Gbk.h"
-#include "settings_dialog/INIsz.h"
-#include "startup/Form0.h"
 #include "core/MorvanePaths.h"
+#include "core/Session.h"
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
+#include "mainwindow/Form1.h"
+#include "platform/text/Gbk.h"
+#include "settings_dialog/INIsz.h"
+#include "startup/Form0.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
 #include "tools/guanyu.h"

@@ -20,18 +20,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/MorvanePaths.h"
 #include "core/Session.h"
-#include "support/HardeningSupport.h"
+#include "core/SettingsStore.h"
 #include "mainwindow/Form1.h"
-#include "platform/Gbk.h"
-#include "platform/WebBrowser.h"
+#include "platform/text/Gbk.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
-#include "core/MorvanePaths.h"
-#include "core/SettingsStore.h"
 #include "support/GuiHelpers.h"
+#include "support/HardeningSupport.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"
+#include "web/WebBrowser.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 
-#include "platform/Gbk.h"
-#include "settings_dialog/SettingsSavePlan.h"
-#include "settings_dialog/SettingsSaveTransaction.h"
 #include "core/MorvanePaths.h"
 #include "core/SettingsStore.h"
+#include "platform/text/Gbk.h"
+#include "settings_dialog/SettingsSavePlan.h"
+#include "settings_dialog/SettingsSaveTransaction.h"
 #include "support/TempDriveC.h"
 
 namespace {

@@ -16,18 +16,18 @@
 #include <QTest>
 #include <cerrno>
 
-#include "core/Session.h"
-#include "support/HardeningSupport.h"
-#include "mainwindow/Form1.h"
-#include "platform/WebBrowser.h"
-#include "platform/Gbk.h"
-#include "settings_dialog/INIsz.h"
-#include "startup/Form0.h"
 #include "core/MorvanePaths.h"
+#include "core/Session.h"
 #include "core/SettingsStore.h"
 #include "core/StartupFiles.h"
+#include "mainwindow/Form1.h"
+#include "platform/text/Gbk.h"
+#include "settings_dialog/INIsz.h"
+#include "startup/Form0.h"
 #include "support/GuiHelpers.h"
+#include "support/HardeningSupport.h"
 #include "support/TempDriveC.h"
+#include "web/WebBrowser.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "core/Session.h"
-#include "mainwindow/Form1.h"
-#include "platform/Gbk.h"
-#include "startup/Form0.h"
 #include "core/MorvanePaths.h"
+#include "core/Session.h"
 #include "core/SettingsStore.h"
 #include "core/StartupFiles.h"
+#include "mainwindow/Form1.h"
+#include "platform/text/Gbk.h"
+#include "startup/Form0.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
 

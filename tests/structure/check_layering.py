@@ -4,7 +4,7 @@
 A component is a file pair (Foo.h + Foo.cpp); component A depends on B when
 one of A's files includes one of B's. Any cycle in that graph is reported.
 System headers (POSIX, X11, iconv, Windows) may be included only under
-src/platform; the platform layer's own headers (src/platform/*.h) include
+src/platform; the platform layer's own headers (src/platform/**/*.h) include
 none of POSIX, iconv or Windows (their sources per system do, in posix/ and
 win/), and <windows.h> stands only in src/platform/win. Folder to folder,
 an include must follow the table of allowed edges (allowed_edges.txt beside
@@ -48,7 +48,8 @@ def components(src):
             if not rel.startswith('platform' + os.sep):
                 for m in SYSTEM_ONLY_IN_PLATFORM.finditer(text):
                     problems.append(f'{rel}: <{m.group(1)}> belongs in src/platform')
-            if os.path.dirname(rel) == 'platform' and rel.endswith('.h'):
+            parts = rel.split(os.sep)
+            if parts[0] == 'platform' and rel.endswith('.h') and 'posix' not in parts and 'win' not in parts:
                 for m in OS_HEADER.finditer(text):
                     problems.append(f'{rel}: <{m.group(1)}> in a header of the platform layer (put it in posix/ or win/)')
             if WINDOWS_HEADER.search(text) and not rel.startswith(os.path.join('platform', 'win') + os.sep):

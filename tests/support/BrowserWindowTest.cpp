@@ -7,8 +7,8 @@
 #include <QWebEngineView>
 
 #include "core/Session.h"
-#include "platform/WebBrowser.h"
 #include "support/GuiHelpers.h"
+#include "web/WebBrowser.h"
 
 void BrowserWindowTest::SetUp() {
   m_browser = new WebBrowser(gui_test::session().browserProfile());

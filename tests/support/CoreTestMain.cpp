@@ -2,8 +2,21 @@
 
 #include <QCoreApplication>
 
+#include "platform/RunState.h"
+
+namespace {
+
+// Each case starts from the process-wide state of a fresh run (nothing told
+// yet, the system's time), so a case passes alone, again, or in any order.
+class FreshRunState : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { RunState::current().resetToFreshRun(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRunState);
   return RUN_ALL_TESTS();
 }

@@ -21,10 +21,10 @@
 #include <QWidget>
 
 #include "core/Session.h"
-#include "platform/MessageBox.h"
-#include "platform/WebBrowser.h"
+#include "platform/desktop/MessageBox.h"
 #include "startup/Form0.h"
 #include "support/RecordingHttpServer.h"
+#include "web/WebBrowser.h"
 
 #include <xcb/xcb.h>
 

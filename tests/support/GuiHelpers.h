@@ -19,6 +19,10 @@ namespace gui_test {
 Session& session();
 void setSession(Session* session);
 
+// What a new process would hold: nothing told yet, no zoom chosen in the run,
+// the system's time. Each case starts so; a test that restarts the program calls it too.
+void startFreshRun();
+
 // Closes every top-level window and lets deferred deletes run, so the next
 // test starts with no window of the program loaded.
 void closeAllWindows();

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include "app/ProgramSession.h"
-#include "platform/GraphicsStack.h"
-#include "platform/MessageBox.h"
-#include "platform/PlayerSchemeHandler.h"
+#include "core/ShellPreferences.h"
 #include "platform/RunState.h"
-#include "platform/WebBrowser.h"
+#include "platform/desktop/MessageBox.h"
 #include "support/ExtraHostRules.h"
 #include "support/GuiHelpers.h"
+#include "web/WebBrowser.h"
+#include "web/WebEngineStart.h"
 
 #include "support/RecordingHttpServer.h"
 
@@ -20,11 +20,9 @@ namespace {
 RecordingHttpServer* g_server = nullptr;
 
 // Each case starts from the process-wide state of a fresh run: nothing told
-// yet, the pages' sound on, no zoom chosen, the system's time. So a case passes alone, again, or in any order.
+// yet, no zoom chosen, the system's time. So a case passes alone, again, or in any order.
 class FreshRunState : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override {
-    RunState::current().resetToFreshRun();
-  }
+  void OnTestStart(const ::testing::TestInfo&) override { gui_test::startFreshRun(); }
 };
 }
 
@@ -32,6 +30,11 @@ RecordingHttpServer& testServer() { return *g_server; }
 
 // Most test binaries need no rules of their own.
 __attribute__((weak)) QByteArray gui_test::extraHostRules() { return {}; }
+
+void gui_test::startFreshRun() {
+  RunState::current().resetToFreshRun();
+  ShellPreferences::forgetRunChoices();
+}
 
 int main(int argc, char** argv) {
   // The browsers keep their stores under the XDG folders: a fresh set per
@@ -41,8 +44,7 @@ int main(int argc, char** argv) {
     qputenv(name, QFile::encodeName(home.path() + "/" + name));
   if (qEnvironmentVariableIsEmpty("MORVANE_RUFFLE_DIR")) qputenv("MORVANE_RUFFLE_DIR", MORVANE_BUILD_RUFFLE_DIR);
   // Drawn as the program draws on this machine.
-  graphics_stack::prepare(graphics_stack::choose());
-  PlayerSchemeHandler::registerScheme();
+  WebEngineStart::beforeApplication();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Morvane"));
   // Tests close every window between cases; that must not end the event loop machinery.

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "platform/KeyOutput.h"
+#include "platform/keys/KeyOutput.h"
 
 // A key output that types nothing and records each send, for tests of what
 // the aids send and when; `reachable` and `usable` stand for a desktop where

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "platform/WinPath.h"
+#include "formats/WinPath.h"
 
 TempDriveC::TempDriveC() {
   m_hadPrevious = qEnvironmentVariableIsSet("MORVANE_DRIVE_C");

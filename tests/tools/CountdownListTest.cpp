@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <unistd.h>
 
-#include "platform/Gbk.h"
+#include "platform/text/Gbk.h"
 #include "tools/CountdownList.h"
 
 // Readable failure output for the lists below.

@@ -8,16 +8,16 @@
 #include <QListWidget>
 #include <QRandomGenerator>
 
-#include "core/Session.h"
-#include "support/HardeningSupport.h"
-#include "mainwindow/Form1.h"
-#include "platform/Gbk.h"
-#include "startup/Form0.h"
 #include "core/MorvanePaths.h"
+#include "core/Session.h"
 #include "core/SettingsStore.h"
-#include "support/GuiHelpers.h"
-#include "support/TempDriveC.h"
+#include "mainwindow/Form1.h"
 #include "platform/RunState.h"
+#include "platform/text/Gbk.h"
+#include "startup/Form0.h"
+#include "support/GuiHelpers.h"
+#include "support/HardeningSupport.h"
+#include "support/TempDriveC.h"
 #include "tools/tksjs.h"
 
 #include "support/QtPrinting.h"

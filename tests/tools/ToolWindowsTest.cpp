@@ -23,19 +23,19 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include "core/Session.h"
-#include "platform/Gbk.h"
-#include "platform/WebBrowser.h"
 #include "core/AppTitle.h"
 #include "core/MorvanePaths.h"
+#include "core/Session.h"
+#include "platform/RunState.h"
+#include "platform/text/Gbk.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"
 #include "tools/guanyu.h"
 #include "tools/kjj.h"
 #include "tools/tksjb.h"
-#include "platform/RunState.h"
 #include "tools/tksjs.h"
+#include "web/WebBrowser.h"
 
 
 namespace {

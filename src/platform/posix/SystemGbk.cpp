@@ -1,4 +1,4 @@
-#include "platform/SystemGbk.h"
+#include "platform/text/SystemGbk.h"
 
 #include <iconv.h>
 

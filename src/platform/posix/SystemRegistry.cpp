@@ -1,7 +1,7 @@
-#include "platform/SystemRegistry.h"
+#include "platform/registry/SystemRegistry.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/WineRegistry.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/registry/WineRegistry.h"
 
 namespace registry {
 

@@ -1,8 +1,8 @@
-#include "platform/SystemRegistry.h"
+#include "platform/registry/SystemRegistry.h"
 
 #include <windows.h>
 
-#include "platform/TextCodec.h"
+#include "platform/text/TextCodec.h"
 
 namespace registry {
 

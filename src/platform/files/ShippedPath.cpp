@@ -1,0 +1,19 @@
+#include "platform/files/ShippedPath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace shipped_path {
+
+QString locate(const char* environmentVariable, const QString& installedFromBinDir, const QString& inBuildTree) {
+  const QString fromEnvironment = qEnvironmentVariable(environmentVariable);
+  if (!fromEnvironment.isEmpty()) return fromEnvironment;
+  const QDir appDir(QCoreApplication::applicationDirPath());
+  const QString installed = QDir::cleanPath(appDir.filePath(installedFromBinDir));
+  const QString buildTree = QDir::cleanPath(appDir.filePath(inBuildTree));
+  if (!QFileInfo::exists(installed) && QFileInfo::exists(buildTree)) return buildTree;
+  return installed;
+}
+
+}  // namespace shipped_path

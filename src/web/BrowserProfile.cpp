@@ -1,0 +1,153 @@
+#include "web/BrowserProfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <filesystem>
+
+#include "formats/PathText.h"
+#include "platform/desktop/MessageBox.h"
+#include "web/flash/FlashPlayerFiles.h"
+#include "web/flash/PlayerSchemeHandler.h"
+
+namespace {
+
+// Creates `folder` and its parents, owner-only; empty on success, else the OS's reason.
+QString makeOwnerOnlyFolder(const QString& folder) {
+  const std::filesystem::path path = path_text::toPath(folder);
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) return QString::fromLocal8Bit(error.message().c_str());
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, error);
+  if (error) return QString::fromLocal8Bit(error.message().c_str());
+  return {};
+}
+
+// Reports each document's completion, frames before the page that holds them.
+QWebEngineScript frameCompleteScript() {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("morvane-frame-complete"));
+  script.setInjectionPoint(QWebEngineScript::Deferred);
+  script.setRunsOnSubFrames(true);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setSourceCode(QStringLiteral("(function(){ console.debug(%1 + (window.top === window ? 'top ' : 'frame ') + location.href); })();")
+                           .arg(QStringLiteral("'") + BrowserProfile::frameCompleteToken() + QStringLiteral("'")));
+  return script;
+}
+
+}  // namespace
+
+BrowserProfile::BrowserProfile() {
+  openStorage();
+  installScripts();
+}
+
+BrowserProfile::~BrowserProfile() {
+  delete m_profile;
+  m_lock.reset();
+}
+
+QString BrowserProfile::defaultStorageFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
+}
+
+void BrowserProfile::openStorage() {
+  m_storageFolder = defaultStorageFolder();
+  m_cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/browser");
+  QString reason = makeOwnerOnlyFolder(m_storageFolder);
+  if (reason.isEmpty()) {
+    // Chromium's stores are not made to be shared by two processes: the
+    // second copy of the program browses off-the-record instead.
+    m_lock = std::make_unique<QLockFile>(m_storageFolder + QStringLiteral("/morvane.lock"));
+    m_lock->setStaleLockTime(0);  // stale only when its process is gone, however long it ran
+    if (!m_lock->tryLock(0)) {
+      if (m_lock->error() == QLockFile::LockFailedError) {
+        reason = QStringLiteral("另一个正在运行的Morvane正在使用此文件夹，本次运行不保存登录状态");
+      } else {
+        QFile probe(m_storageFolder + QStringLiteral("/morvane.lock"));
+        reason = probe.open(QIODevice::WriteOnly | QIODevice::Append) ? QStringLiteral("cannot lock") : probe.errorString();
+      }
+      m_lock.reset();
+    }
+  }
+  if (reason.isEmpty() && makeOwnerOnlyFolder(m_cacheFolder).isEmpty()) {
+    m_profile = new QWebEngineProfile(QStringLiteral("Morvane"));
+    m_profile->setPersistentStoragePath(m_storageFolder);
+    m_profile->setCachePath(m_cacheFolder);
+    m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    // Session cookies end with the program, as in any browser.
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    m_persistent = true;
+    return;
+  }
+  if (reason.isEmpty()) reason = QStringLiteral("cannot create ") + m_cacheFolder;
+  m_problem = m_storageFolder + QStringLiteral("：") + reason;
+  m_profile = new QWebEngineProfile();
+}
+
+void BrowserProfile::installScripts() {
+  // Games play their sound from the start, as they did with the plug-in.
+  m_profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  m_profile->scripts()->insert(frameCompleteScript());
+
+  const FlashPlayerFiles files = FlashPlayerFiles::scan(FlashPlayerFiles::defaultFolder());
+  m_playerFolder = files.folder();
+  m_playerError = files.error();
+  m_playerUsable = files.usable();
+  m_playerHandler = new PlayerSchemeHandler(files, m_profile->cookieStore(), m_profile);
+  m_profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(), m_playerHandler);
+
+  QWebEngineScript player;
+  player.setName(QStringLiteral("morvane-flash-player"));
+  player.setRunsOnSubFrames(true);
+  if (m_playerUsable) {
+    // Before the page's own scripts, in its main world, where the player replaces the plug-in.
+    player.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    player.setWorldId(QWebEngineScript::MainWorld);
+    player.setSourceCode(FlashPlayerFiles::injectionScript());
+  } else {
+    player.setInjectionPoint(QWebEngineScript::DocumentReady);
+    player.setWorldId(QWebEngineScript::ApplicationWorld);
+    player.setSourceCode(FlashPlayerFiles::missingPlayerProbe(missingPlayerToken()));
+  }
+  m_profile->scripts()->insert(player);
+}
+
+QString BrowserProfile::frameCompleteToken() {
+  // Random per run, so a page cannot fake a completion by logging the same text.
+  static const QString token =
+      QStringLiteral("morvane-frame-complete-%1 ").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+  return token;
+}
+
+QString BrowserProfile::missingPlayerToken() {
+  // Random per run, so a page cannot raise the message by logging the same text.
+  static const QString token =
+      QStringLiteral("morvane-flash-missing-%1 ").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+  return token;
+}
+
+void BrowserProfile::reportMissingPlayer() {
+  msgbox::showOnce(QStringLiteral("flash player missing"), QStringLiteral("Morvane找不到Flash播放器文件，网页中的游戏无法显示：\n%1\n%2").arg(m_playerFolder, m_playerError));
+}
+
+void BrowserProfile::setPagesMuted(bool muted) {
+  m_pagesMuted = muted;
+  for (QWebEnginePage* page : std::as_const(m_pages)) page->setAudioMuted(muted);
+}
+
+void BrowserProfile::pageMade(QWebEnginePage* page) {
+  m_pages << page;
+  page->setAudioMuted(m_pagesMuted);
+}
+
+void BrowserProfile::pageGone(QWebEnginePage* page) { m_pages.removeAll(page); }

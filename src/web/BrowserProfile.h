@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class QLockFile;
+class QWebEnginePage;
+class QWebEngineProfile;
+class PlayerSchemeHandler;
+
+// The browser profile of a run, shared by every browser in it: a
+// persistent profile under the user's data folder (cookies, disk cache, local
+// storage kept across restarts) with the page scripts every browser needs.
+// When the folder cannot be used, or another running copy of the program
+// holds it, the profile is off-the-record and `problem()` says why.
+class BrowserProfile {
+ public:
+  // Needs the application object. Delete it after the last browser is gone:
+  // that writes its stores out.
+  BrowserProfile();
+  ~BrowserProfile();
+  BrowserProfile(const BrowserProfile&) = delete;
+  BrowserProfile& operator=(const BrowserProfile&) = delete;
+
+  QWebEngineProfile* profile() const { return m_profile; }
+  bool persistent() const { return m_persistent; }
+  // The storage folder (also when it could not be used).
+  QString storageFolder() const { return m_storageFolder; }
+  QString cacheFolder() const { return m_cacheFolder; }
+  // The storage folder a profile of this user takes (needs the application's name).
+  static QString defaultStorageFolder();
+  // Why the profile is off-the-record, "<folder>：<reason>"; empty when persistent.
+  QString problem() const { return m_problem; }
+
+  PlayerSchemeHandler* playerHandler() const { return m_playerHandler; }
+  bool playerUsable() const { return m_playerUsable; }
+  QString playerFolder() const { return m_playerFolder; }
+  QString playerError() const { return m_playerError; }
+  // Console prefix with which the frame script reports a completed document.
+  static QString frameCompleteToken();
+  // Console prefix of the probe that finds Flash content when the player is missing.
+  static QString missingPlayerToken();
+  // Tells the user once per process that the player's files are missing.
+  void reportMissingPlayer();
+
+  // Mutes or unmutes the sound of every page of this profile, now and later
+  // made. The session decides (and keeps it for the next run); the profile applies it.
+  void setPagesMuted(bool muted);
+  bool pagesMuted() const { return m_pagesMuted; }
+  // A browser's page came or went; a new one takes the mute setting at once.
+  void pageMade(QWebEnginePage* page);
+  void pageGone(QWebEnginePage* page);
+
+ private:
+  void openStorage();
+  void installScripts();
+
+  QWebEngineProfile* m_profile = nullptr;
+  std::unique_ptr<QLockFile> m_lock;
+  bool m_persistent = false;
+  QString m_storageFolder;
+  QString m_cacheFolder;
+  QString m_problem;
+  PlayerSchemeHandler* m_playerHandler = nullptr;
+  bool m_playerUsable = false;
+  QString m_playerFolder;
+  QString m_playerError;
+  QList<QWebEnginePage*> m_pages;
+  bool m_pagesMuted = false;
+};

@@ -1,0 +1,72 @@
+#include "web/WebBrowser.h"
+
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include "web/BrowserPage.h"
+#include "web/BrowserProfile.h"
+
+WebBrowser::WebBrowser(BrowserProfile& profile, QWidget* parent) : QWidget(parent), m_profile(profile) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_view = new QWebEngineView(this);
+  m_page = new BrowserPage(profile, this);
+  connect(m_page, &QWebEnginePage::linkHovered, this, &WebBrowser::StatusTextChange);
+  connect(m_page, &QWebEnginePage::loadStarted, this, &WebBrowser::DownloadBegin);
+  connect(m_page, &BrowserPage::documentComplete, this, &WebBrowser::DocumentComplete);
+  connect(m_page, &QWebEnginePage::windowCloseRequested, this, [this] {
+    bool cancel = false;
+    emit WindowClosing(false, &cancel);
+    if (!cancel) window()->close();
+  });
+  m_view->setPage(m_page);
+  layout->addWidget(m_view);
+  m_profile.pageMade(m_page);
+}
+
+WebBrowser::~WebBrowser() {
+  m_profile.pageGone(m_page);
+  // The page must go before the view that shows it.
+  m_view->setPage(nullptr);
+  delete m_page;
+}
+
+QWebEnginePage* WebBrowser::page() const { return m_page; }
+
+void WebBrowser::Navigate(const QString& url) { m_view->setUrl(QUrl(url)); }
+
+bool WebBrowser::GoBack() {
+  if (!m_page->history()->canGoBack()) return false;
+  m_page->history()->back();
+  return true;
+}
+
+bool WebBrowser::GoForward() {
+  if (!m_page->history()->canGoForward()) return false;
+  m_page->history()->forward();
+  return true;
+}
+
+void WebBrowser::Refresh() { m_page->triggerAction(QWebEnginePage::Reload); }
+
+void WebBrowser::setSilent(bool silent) { m_page->setSilent(silent); }
+bool WebBrowser::Silent() const { return m_page->silent(); }
+
+void WebBrowser::setNewWindowHandler(NewWindowHandler handler) {
+  if (!handler) {
+    m_page->setNewWindowHandler(nullptr);
+    return;
+  }
+  m_page->setNewWindowHandler([handler = std::move(handler)]() -> QWebEnginePage* {
+    WebBrowser* target = handler();
+    return target ? target->page() : nullptr;
+  });
+}
+
+QUrl WebBrowser::currentUrl() const { return m_page->url(); }
+
+void WebBrowser::runScript(const QString& script, const std::function<void(const QVariant&)>& done) {
+  m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, done);
+}

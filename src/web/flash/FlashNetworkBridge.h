@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+#include "web/flash/BridgeCookieJar.h"
+#include "web/flash/FlashPolicy.h"
+#include "web/flash/HostResolverRules.h"
+
+class QNetworkReply;
+class QWebEngineCookieStore;
+class QWebEngineUrlRequestJob;
+
+// A movie's requests to other hosts, made by the program under Flash's
+// rules instead of the browser's CORS check:
+// - http and https only, never to a port the browser refuses, and never
+//   from a page to a more private network than its own (a public page
+//   neither the LAN nor this machine, a LAN page not this machine);
+// - with the target host's /crossdomain.xml allowing the page's host, the
+//   request goes as the movie sent it (method, body, a plain content type)
+//   with the browser profile's cookies for the target, and the cookies it
+//   sets are kept where the browser would keep them;
+// - without, only a GET of content Flash would show from anywhere (a movie
+//   or an image, known by its first bytes), without cookies.
+// The page's host is the origin the browser names as the request's
+// initiator, which a page cannot choose. Answers go to the page's script
+// only, never as a document; they are bounded in size and time, and a page
+// has a few requests under way at once, the rest waiting their turn.
+class FlashNetworkBridge : public QObject {
+  Q_OBJECT
+ public:
+  // Made with the profile, so that it sees every cookie the profile loads or sets.
+  FlashNetworkBridge(QWebEngineCookieStore* cookies, QObject* parent = nullptr);
+  ~FlashNetworkBridge() override;
+
+  // Answers a request for "<scheme>://net/fetch?u=<url>&m=<method>[&t=<type>&b=<base64 body>]".
+  void handle(QWebEngineUrlRequestJob* job);
+
+  // What became of each request, in order: "<verdict> <url>", the verdict
+  // one of "policy", "content", "refused:<reason>", "failed:<reason>".
+  QStringList log() const { return m_log; }
+
+  struct Limits {
+    qint64 maxBody = 64ll * 1024 * 1024;  // the largest answer; games' movies stay well below
+    qint64 maxPolicy = 1024 * 1024;       // the largest policy file
+    int policyMs = 10000;                 // a policy file's whole transfer
+    int answerMs = 120000;                // an answer's whole transfer
+    int idleMs = 30000;                   // the longest silence within either
+    int perPage = 4;                      // requests under way for one page origin
+    int total = 8;                        // requests under way in all
+    int waitingPerPage = 256;             // requests waiting for one page origin
+  };
+  const Limits& limits() const { return m_limits; }
+  void setLimits(const Limits& limits) { m_limits = limits; }
+  // The most requests that were under way at once since the start.
+  int mostUnderWay() const { return m_mostUnderWay; }
+
+  // How a name becomes addresses: the system's resolver, or what is set
+  // here (tests give the answers a hostile name server could; an empty
+  // function sets the system's again). `done` gets the addresses, none when
+  // the name has none.
+  using Lookup = std::function<void(const QString& host, std::function<void(const QList<QHostAddress>&)> done)>;
+  void setLookup(Lookup lookup);
+
+ private:
+  // A request's place among those under way, given back when the last copy
+  // of the request (in a lookup, a policy wait or a transfer) is gone.
+  class Slot;
+  struct Request {
+    QPointer<QWebEngineUrlRequestJob> job;
+    QUrl target;
+    QUrl initiator;
+    QString page;  // the initiator's origin: whose share of the limits it takes
+    QByteArray method;
+    QByteArray contentType;
+    QByteArray body;
+    int redirects = 0;
+    std::shared_ptr<Slot> slot;
+  };
+  struct Destination {
+    QUrl connectTo;  // the URL to connect to (host replaced by an address or a rule's target)
+    QByteArray hostHeader;  // empty: the URL's own
+  };
+  // What a transfer read, and why it was cut short if it was.
+  struct Transfer {
+    QByteArray body;
+    QString cut;  // "too large", "no policy", "time limit"
+  };
+  using PolicyReady = std::function<void(const FlashPolicy&)>;
+
+  void admit();
+  void release(const QString& page);
+  void start(Request request);
+  void resolved(Request request, const Destination& destination);
+  void withPolicy(const QUrl& target, const Destination& destination, PolicyReady ready);
+  void send(Request request, const Destination& destination, bool withCookies);
+  void finished(Request request, QNetworkReply* reply, Transfer& transfer, bool withCookies);
+  std::shared_ptr<Transfer> watch(QNetworkReply* reply, qint64 cap, int totalMs, std::function<bool(const QByteArray&)> keep);
+  void refuse(const Request& request, const QString& reason);
+  void fail(const Request& request, const QString& reason);
+  QNetworkRequest networkRequest(const QUrl& original, const Destination& destination) const;
+
+  QWebEngineCookieStore* m_cookieStore;
+  BridgeCookieJar m_cookies;  // a mirror of the profile's cookies, kept from the profile's start
+  // Made at the first load: building it touches much of the network library,
+  // which a session without cross-host movie loads never needs.
+  std::unique_ptr<QNetworkAccessManager> m_network;
+  QNetworkAccessManager& network();
+  HostResolverRules m_rules;
+  Lookup m_lookup;
+  Limits m_limits;
+  QList<Request> m_waiting;              // in the order they came
+  QHash<QString, int> m_underWayByPage;  // by page origin
+  int m_underWay = 0;
+  int m_mostUnderWay = 0;
+  bool m_trimWhenIdle = false;
+  QHash<QString, FlashPolicy> m_policies;                // by origin
+  QHash<QString, QList<PolicyReady>> m_policyWaiters;    // by origin, while its file loads
+  QStringList m_log;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

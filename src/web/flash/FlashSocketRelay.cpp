@@ -1,0 +1,435 @@
+#include "web/flash/FlashSocketRelay.h"
+
+#include <QHostInfo>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace {
+
+constexpr qsizetype kMaxHandshake = 8 * 1024;  // a browser's handshake is well below
+constexpr qint64 kChunk = 64 * 1024;           // one message from the target's bytes
+constexpr qint64 kMaxInFlight = 1024 * 1024;   // bytes handed to the WebSocket, not yet sent
+constexpr int kCloseGraceMs = 5000;            // for a socket to send what it still holds
+constexpr int kMaxLogLines = 1000;
+
+// Equal length is public; the content is compared in time independent of where it differs.
+bool sameSecret(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char difference = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
+}
+
+QString withoutBrackets(const QString& host) {
+  return host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) ? host.mid(1, host.size() - 2) : host;
+}
+
+QString hostPort(const QString& host, int port) {
+  const QString h = host.isEmpty() ? QStringLiteral("-") : host;
+  return (h.contains(QLatin1Char(':')) ? QLatin1Char('[') + h + QLatin1Char(']') : h) + QLatin1Char(':') + QString::number(port);
+}
+
+// A socket first sends what it holds, then goes; one that cannot in time is cut off.
+template <typename Socket, typename Close>
+void closeGently(Socket* s, Close close) {
+  if (!s) return;
+  if (s->state() == QAbstractSocket::UnconnectedState) return s->deleteLater();
+  QObject::connect(s, &Socket::disconnected, s, &QObject::deleteLater);
+  QTimer::singleShot(kCloseGraceMs, s, [s] {
+    s->abort();
+    s->deleteLater();
+  });
+  close(s);
+}
+void closeGently(QAbstractSocket* s) { closeGently(s, [](QAbstractSocket* t) { t->disconnectFromHost(); }); }
+void closeGently(QWebSocket* s) { closeGently(s, [](QWebSocket* t) { t->close(); }); }
+
+}  // namespace
+
+struct FlashSocketRelay::Link {
+  QPointer<QTcpSocket> client;  // the browser's connection; the WebSocket's once handed over
+  quint16 clientPort = 0;       // its port, which names the WebSocket made of it
+  QPointer<QWebSocket> ws;
+  QPointer<QTcpSocket> target;
+  QTimer* setup = nullptr;      // the time allowed until the WebSocket opens
+  QString origin;    // "scheme://host:port" of the page
+  QString pageHost;  // its host, what the policy must name
+  network_address::Space pageSpace = network_address::Space::Public;
+  QString host;  // the target, as the movie named it
+  int port = 0;
+  QHostAddress address;  // the target host's address, once resolved; null without one
+  bool handedOver = false;
+  bool open = false;
+  bool targetClosed = false;
+  bool closing = false;  // the WebSocket's close is under way
+  bool probe = false;    // only asks whether the socket would be allowed
+
+  std::array<QObject*, 3> sockets() const { return {client.data(), ws.data(), target.data()}; }
+};
+
+FlashSocketRelay::FlashSocketRelay(HostResolverRules rules, QObject* parent)
+    : QObject(parent),
+      m_listener(new QTcpServer(this)),
+      m_websockets(new QWebSocketServer(QStringLiteral("Morvane"), QWebSocketServer::NonSecureMode, this)),
+      m_rules(std::move(rules)) {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  m_secret = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+  connect(m_listener, &QTcpServer::newConnection, this, &FlashSocketRelay::accept);
+  connect(m_websockets, &QWebSocketServer::newConnection, this, [this] {
+    while (m_websockets->hasPendingConnections()) bind(m_websockets->nextPendingConnection());
+  });
+}
+
+FlashSocketRelay::~FlashSocketRelay() {
+  // The sockets go with this object; none may call back into it meanwhile.
+  for (Link* link : std::as_const(m_links)) {
+    for (QObject* o : link->sockets())
+      if (o) disconnect(o, nullptr, this, nullptr);
+    delete link;
+  }
+}
+
+bool FlashSocketRelay::start() {
+  if (m_listener->isListening()) return true;
+  // Only this machine: the browser is here, and nobody else may use the relay.
+  if (m_listener->listen(QHostAddress::LocalHost, 0)) return true;
+  qWarning().noquote() << "Flash socket relay: cannot listen:" << m_listener->errorString();
+  return false;
+}
+
+quint16 FlashSocketRelay::port() const { return m_listener->serverPort(); }
+
+QString FlashSocketRelay::proxyBase() const {
+  return QStringLiteral("ws://127.0.0.1:%1/%2").arg(QString::number(this->port()), QString::fromLatin1(m_secret));
+}
+
+QString FlashSocketRelay::proxyUrl(const QString& host, int port) const {
+  return QStringLiteral("%1/%2/%3")
+      .arg(proxyBase(), QString::fromLatin1(QUrl::toPercentEncoding(withoutBrackets(host))), QString::number(port));
+}
+
+FlashSocketRelay::Link* FlashSocketRelay::find(quint64 id) { return m_links.value(id); }
+
+void FlashSocketRelay::accept() {
+  while (m_listener->hasPendingConnections()) {
+    QTcpSocket* client = m_listener->nextPendingConnection();
+    const auto pending = std::count_if(m_links.cbegin(), m_links.cend(), [](const Link* l) { return !l->open; });
+    if (pending >= kMaxPending) {
+      record(QStringLiteral("refused:too many pending -"));
+      qWarning().noquote() << "Flash socket relay: refused:too many pending";
+      client->abort();
+      client->deleteLater();
+      continue;
+    }
+    const quint64 id = m_nextId++;
+    auto* link = new Link;
+    link->client = client;
+    link->clientPort = client->peerPort();
+    client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    link->setup = new QTimer(this);
+    link->setup->setSingleShot(true);
+    connect(link->setup, &QTimer::timeout, this, [this, id] { refuse(id, QStringLiteral("failed"), QStringLiteral("timed out")); });
+    link->setup->start(kSetupTimeoutMs);
+    connect(client, &QTcpSocket::readyRead, this, [this, id] { readHandshake(id); });
+    // Gone before the WebSocket opened; once open, the WebSocket says so.
+    connect(client, &QTcpSocket::disconnected, this, [this, id] {
+      if (const Link* link = find(id); link && !link->ws) drop(id);
+    });
+    m_links.insert(id, link);
+  }
+}
+
+void FlashSocketRelay::readHandshake(quint64 id) {
+  Link* link = find(id);
+  if (!link || link->handedOver || !link->client) return;
+  // Only looked at: the WebSocket server reads the handshake again once the target stands.
+  const QByteArray head = link->client->peek(kMaxHandshake);
+  const qsizetype end = head.indexOf("\r\n\r\n");
+  if (end < 0) {
+    if (head.size() >= kMaxHandshake) refuse(id, QStringLiteral("refused"), QStringLiteral("bad request"));
+    return;
+  }
+  disconnect(link->client, &QTcpSocket::readyRead, this, nullptr);
+  const QList<QByteArray> lines = head.left(end).split('\n');
+  const QList<QByteArray> request = lines.first().trimmed().split(' ');
+  QList<QByteArray> origins;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const qsizetype colon = lines[i].indexOf(':');
+    if (colon > 0 && lines[i].left(colon).trimmed().compare("origin", Qt::CaseInsensitive) == 0)
+      origins << lines[i].mid(colon + 1).trimmed();
+  }
+
+  // "/<secret>/<host>/<port>", or "/<secret>/<host>/<port>/probe"
+  const QList<QByteArray> path = request.size() == 3 && request[0] == "GET" ? request[1].split('/') : QList<QByteArray>();
+  bool portOk = false;
+  link->probe = path.size() == 5 && path[4] == "probe";
+  if ((path.size() == 4 || link->probe) && path[0].isEmpty()) {
+    link->host = withoutBrackets(QString::fromUtf8(QByteArray::fromPercentEncoding(path[2])));
+    link->port = path[3].toInt(&portOk);
+  }
+  if (!portOk || link->port < 1 || link->port > 65535 || link->host.isEmpty())
+    return refuse(id, QStringLiteral("refused"), QStringLiteral("bad address"));
+  if (!sameSecret(path[1], m_secret)) return refuse(id, QStringLiteral("refused"), QStringLiteral("secret"));
+
+  // The browser names the page; a page cannot choose what it says.
+  const QUrl origin(QString::fromLatin1(origins.value(0)), QUrl::StrictMode);
+  const bool http = origin.scheme() == QLatin1String("http") || origin.scheme() == QLatin1String("https");
+  if (origins.size() != 1 || !origin.isValid() || !http || origin.host().isEmpty())
+    return refuse(id, QStringLiteral("refused"), QStringLiteral("no page"));
+  link->pageHost = origin.host();
+  link->origin = origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                     .toString()
+                     .toLower();
+  const auto sameOrigin = std::count_if(m_links.cbegin(), m_links.cend(),
+                                        [link](const Link* l) { return l != link && l->origin == link->origin; });
+  if (sameOrigin >= kMaxPerOrigin) return refuse(id, QStringLiteral("refused"), QStringLiteral("too many connections"));
+  route(id);
+}
+
+void FlashSocketRelay::route(quint64 id) {
+  Link* link = find(id);
+  link->pageSpace = network_address::spaceOfName(link->pageHost);
+  const bool targetMapped = m_rules.map(link->host, link->port).has_value();
+  const bool masterMapped = m_rules.map(link->host, SocketPolicy::kMasterPort).has_value();
+  // A literal local address or a name of this machine is judged before any
+  // rule, as the HTTP bridge does: a rule maps names, it does not open the
+  // user's own machine to an outside page.
+  if (!network_address::mayReach(link->pageSpace, network_address::spaceOfName(link->host)))
+    return refuse(id, QStringLiteral("refused"), QStringLiteral("local network"));
+  if (targetMapped && masterMapped) return resolved(id);
+  const QHostAddress literal(link->host);
+  if (!literal.isNull()) {
+    link->address = literal;
+    return resolved(id);
+  }
+  QHostInfo::lookupHost(link->host, this, [this, id](const QHostInfo& info) {
+    Link* link = find(id);
+    if (!link) return;
+    // One address, used for every connection to the host: the one checked.
+    if (info.error() == QHostInfo::NoError && !info.addresses().isEmpty()) link->address = info.addresses().first();
+    resolved(id);
+  });
+}
+
+void FlashSocketRelay::resolved(quint64 id) {
+  Link* link = find(id);
+  if (const auto mapped = m_rules.map(link->host, link->port)) {
+    if (mapped->notFound) return refuse(id, QStringLiteral("failed"), QStringLiteral("name not found"));
+  } else if (link->address.isNull()) {
+    return refuse(id, QStringLiteral("failed"), QStringLiteral("name not found"));
+  } else if (!network_address::mayReach(link->pageSpace, network_address::spaceOf(link->address))) {
+    return refuse(id, QStringLiteral("refused"), QStringLiteral("local network"));
+  }
+  askMaster(id);
+}
+
+std::optional<FlashSocketRelay::Endpoint> FlashSocketRelay::endpoint(const Link& link, int port) const {
+  if (const auto mapped = m_rules.map(link.host, port)) {
+    if (mapped->notFound) return std::nullopt;
+    return Endpoint{mapped->host, static_cast<quint16>(mapped->port >= 0 ? mapped->port : port)};
+  }
+  if (link.address.isNull() || !network_address::mayReach(link.pageSpace, network_address::spaceOf(link.address)))
+    return std::nullopt;
+  return Endpoint{link.address.toString(), static_cast<quint16>(port)};
+}
+
+void FlashSocketRelay::askMaster(quint64 id) {
+  Link* link = find(id);
+  withPolicy(link->host, SocketPolicy::kMasterPort, endpoint(*link, SocketPolicy::kMasterPort),
+             [this, id](const SocketPolicy& master) {
+               Link* link = find(id);
+               if (!link) return;
+               if (master.allows(link->pageHost, link->port)) return connectTarget(id);
+               if (link->port == SocketPolicy::kMasterPort || !master.letsOtherPortsDecide())
+                 return refuse(id, QStringLiteral("refused"), QStringLiteral("no policy"));
+               askTargetPort(id);
+             });
+}
+
+void FlashSocketRelay::askTargetPort(quint64 id) {
+  Link* link = find(id);
+  withPolicy(link->host, link->port, endpoint(*link, link->port), [this, id](const SocketPolicy& policy) {
+    Link* link = find(id);
+    if (!link) return;
+    if (policy.allows(link->pageHost, link->port)) return connectTarget(id);
+    refuse(id, QStringLiteral("refused"), QStringLiteral("no policy"));
+  });
+}
+
+void FlashSocketRelay::withPolicy(const QString& host, int policyPort, const std::optional<Endpoint>& at, PolicyReady ready) {
+  const QString key = hostPort(host.toLower(), policyPort);
+  if (const auto it = m_policies.constFind(key); it != m_policies.constEnd()) {
+    if (!it->expires.hasExpired()) return ready(it->policy);
+    m_policies.erase(it);
+  }
+  auto& waiters = m_policyWaiters[key];
+  waiters << std::move(ready);
+  if (waiters.size() > 1) return;  // already asked
+
+  const auto done = [this, key](const SocketPolicy& policy) {
+    m_policies.removeIf([](QHash<QString, CachedPolicy>::iterator it) { return it->expires.hasExpired(); });
+    m_policies.insert(key, CachedPolicy{policy, QDeadlineTimer(kPolicyCacheMs)});
+    const QList<PolicyReady> waiting = m_policyWaiters.take(key);
+    for (const PolicyReady& f : waiting) f(policy);
+  };
+  if (!at) return done(SocketPolicy());
+
+  auto* socket = new QTcpSocket(this);
+  auto answer = std::make_shared<QByteArray>();
+  auto over = std::make_shared<bool>(false);
+  const auto finish = [socket, answer, over, done](bool complete) {
+    if (*over) return;
+    *over = true;
+    socket->abort();
+    socket->deleteLater();
+    done(complete ? SocketPolicy::parse(*answer) : SocketPolicy());
+  };
+  // Ended by a zero byte or by the connection closing; too much is no policy.
+  const auto take = [socket, answer, over, finish](bool closed) {
+    if (*over) return;
+    *answer += socket->read(kMaxPolicyBytes + 1 - answer->size());
+    if (answer->size() > kMaxPolicyBytes) return finish(false);
+    if (closed || answer->contains('\0')) finish(true);
+  };
+  connect(socket, &QTcpSocket::connected, socket, [socket] { socket->write(SocketPolicy::request()); });
+  connect(socket, &QTcpSocket::readyRead, socket, [take] { take(false); });
+  connect(socket, &QTcpSocket::disconnected, socket, [take] { take(true); });
+  connect(socket, &QTcpSocket::errorOccurred, socket, [finish, take](QAbstractSocket::SocketError error) {
+    error == QAbstractSocket::RemoteHostClosedError ? take(true) : finish(false);
+  });
+  QTimer::singleShot(kPolicyTimeoutMs, socket, [finish] { finish(false); });
+  socket->connectToHost(at->host, at->port);
+}
+
+void FlashSocketRelay::connectTarget(quint64 id) {
+  Link* link = find(id);
+  if (link->probe) {
+    // Allowed: the handshake is answered and the WebSocket closed at once.
+    link->handedOver = true;
+    return m_websockets->handleConnection(link->client);
+  }
+  const auto at = endpoint(*link, link->port);
+  if (!at) return refuse(id, QStringLiteral("failed"), QStringLiteral("name not found"));
+  auto* target = new QTcpSocket(this);
+  link->target = target;
+  // What the WebSocket has not taken yet stays in the system's buffers, which slows the sender.
+  target->setReadBufferSize(4 * kChunk);
+  connect(target, &QTcpSocket::connected, this, [this, id] { handOver(id); });
+  connect(target, &QTcpSocket::readyRead, this, [this, id] {
+    if (Link* link = find(id)) pump(*link);
+  });
+  connect(target, &QTcpSocket::disconnected, this, [this, id] {
+    if (Link* link = find(id)) {
+      link->targetClosed = true;
+      pump(*link);
+    }
+  });
+  connect(target, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) {
+    Link* link = find(id);
+    if (!link) return;
+    if (!link->handedOver) return refuse(id, QStringLiteral("failed"), link->target->errorString());
+    link->targetClosed = true;
+    pump(*link);
+  });
+  target->connectToHost(at->host, at->port);
+}
+
+void FlashSocketRelay::handOver(quint64 id) {
+  Link* link = find(id);
+  if (!link || !link->client) return;
+  link->target->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  link->handedOver = true;
+  // The WebSocket server answers the handshake, still unread in the socket.
+  m_websockets->handleConnection(link->client);
+}
+
+void FlashSocketRelay::bind(QWebSocket* ws) {
+  const auto it = std::find_if(m_links.cbegin(), m_links.cend(), [ws](const Link* l) {
+    return l->handedOver && !l->ws && l->clientPort == ws->peerPort();
+  });
+  if (it == m_links.cend()) {
+    ws->abort();
+    ws->deleteLater();
+    return;
+  }
+  const quint64 id = it.key();
+  Link* link = *it;
+  link->ws = ws;
+  link->open = true;
+  link->setup->stop();
+  ws->setParent(this);
+  if (link->probe) {
+    record(QStringLiteral("allowed ") + hostPort(link->host, link->port));
+    connect(ws, &QWebSocket::disconnected, this, [this, id] { drop(id); });
+    link->closing = true;
+    ws->close();
+    return;
+  }
+  ws->setMaxAllowedIncomingMessageSize(kMaxQueued);
+  record(QStringLiteral("connected ") + hostPort(link->host, link->port));
+  connect(ws, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray& data) {
+    Link* link = find(id);
+    if (!link || !link->target || link->targetClosed) return;
+    link->target->write(data);
+    if (link->target->bytesToWrite() > kMaxQueued) refuse(id, QStringLiteral("closed"), QStringLiteral("target not reading"));
+  });
+  connect(ws, &QWebSocket::bytesWritten, this, [this, id] {
+    if (Link* link = find(id)) pump(*link);
+  });
+  connect(ws, &QWebSocket::disconnected, this, [this, id] { drop(id); });
+  pump(*link);  // what the target said before the handshake was done
+}
+
+void FlashSocketRelay::pump(Link& link) {
+  if (!link.ws || !link.target) return;
+  while (link.target->bytesAvailable() > 0 && link.ws->bytesToWrite() < kMaxInFlight)
+    link.ws->sendBinaryMessage(link.target->read(kChunk));
+  if (link.targetClosed && !link.closing && link.target->bytesAvailable() == 0) {
+    link.closing = true;
+    link.ws->close();
+  }
+}
+
+void FlashSocketRelay::refuse(quint64 id, const QString& verdict, const QString& reason) {
+  Link* link = find(id);
+  if (!link) return;
+  const QString entry = verdict + QLatin1Char(':') + reason + QLatin1Char(' ') + hostPort(link->host, link->port);
+  record(entry);
+  qWarning().noquote() << "Flash socket relay:" << entry << "for"
+                       << (link->origin.isEmpty() ? QStringLiteral("an unknown page") : link->origin);
+  if (link->client && !link->handedOver)
+    link->client->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  drop(id);
+}
+
+void FlashSocketRelay::drop(quint64 id) {
+  Link* link = m_links.take(id);
+  if (!link) return;
+  link->setup->deleteLater();
+  for (QObject* o : link->sockets())
+    if (o) disconnect(o, nullptr, this, nullptr);
+  closeGently(link->target.data());
+  if (link->ws)
+    closeGently(link->ws.data());
+  else if (link->client && !link->handedOver)
+    closeGently(link->client.data());
+  else if (link->client)
+    link->client->abort();  // a handshake the WebSocket server did not take
+  delete link;
+}
+
+void FlashSocketRelay::record(const QString& entry) {
+  if (m_log.size() >= kMaxLogLines) m_log.removeFirst();
+  m_log << entry;
+  emit logged(entry);
+}

@@ -1,0 +1,505 @@
+// The Flash bridge as a hostile page meets it: a page with no Flash content
+// calls the bridge with XMLHttpRequest, as the movie script does, and tries
+// to get more through it than Flash gave a movie. Every host is the local
+// test server, which records exactly what reached it.
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QNetworkCookie>
+#include <QTimer>
+#include <QTest>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+#include "core/Session.h"
+#include "support/BrowserWindowTest.h"
+#include "support/ExtraHostRules.h"
+#include "support/GuiHelpers.h"
+#include "support/RecordingHttpServer.h"
+#include "web/BrowserProfile.h"
+#include "web/flash/FlashNetworkBridge.h"
+#include "web/flash/PlayerSchemeHandler.h"
+
+namespace {
+
+// Names the bridge looks up itself, with the answers a case gives.
+const char kLookupRule[] = "EXCLUDE *.lookup.test";
+
+using Reply = RecordingHttpServer::Reply;
+using Request = RecordingHttpServer::Request;
+
+const char kGifBytes[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;";
+const QByteArray kGif(kGifBytes, sizeof kGifBytes - 1);
+// What the page's script reports for the GIF.
+const QString kGifLoaded = QStringLiteral("loaded 200 image/gif %1").arg(kGif.size());
+const QByteArray kAllowPageHosts =
+    "<cross-domain-policy><allow-access-from domain=\"*.qzone.qq.com\"/></cross-domain-policy>";
+
+Reply reply(const QByteArray& body, const QByteArray& type, QList<QByteArray> headers = {}) {
+  Reply r;
+  r.body = body;
+  r.contentType = type;
+  r.extraHeaders = headers;
+  return r;
+}
+
+Reply policyFile(const QByteArray& body = kAllowPageHosts, const QByteArray& type = "text/x-cross-domain-policy",
+                 QList<QByteArray> headers = {}) {
+  return reply(body, type, headers);
+}
+
+// The attacker's page: bridge(tag, url, method, type, body) asks the bridge
+// as the movie script does and keeps what came back under the tag.
+const char kAttackerPage[] =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><script>"
+    "window.__r = {};"
+    "function bridge(tag, u, m, t, b) {"
+    "  var q = '?u=' + encodeURIComponent(u) + '&m=' + encodeURIComponent(m);"
+    "  if (t !== null) q += '&t=' + encodeURIComponent(t);"
+    "  if (b !== null) q += '&b=' + encodeURIComponent(btoa(b));"
+    "  var x = new XMLHttpRequest();"
+    "  x.open('GET', 'morvane-player://net/fetch' + q);"
+    "  x.onload = function () { __r[tag] = 'loaded ' + x.status + ' ' + (x.getResponseHeader('Content-Type') || '') +"
+    "                                      ' ' + x.responseText.length; };"
+    "  x.onerror = function () { __r[tag] = 'error'; };"
+    "  x.send();"
+    "}"
+    "</script></head><body>attacker</body></html>";
+
+class FlashBridgeAttackTest : public BrowserWindowTest {
+ protected:
+  void SetUp() override {
+    BrowserWindowTest::SetUp();
+    testServer().setRoute(QStringLiteral("/bridge/attacker.html"), reply(kAttackerPage, "text/html; charset=utf-8"));
+    ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/bridge/attacker.html")));
+    ASSERT_NE(bridge(), nullptr);
+    m_logStart = bridge()->log().size();
+    testServer().clearRequests();
+  }
+  void TearDown() override {
+    if (bridge()) bridge()->setLimits(FlashNetworkBridge::Limits());
+    if (bridge()) bridge()->setLookup({});
+    BrowserWindowTest::TearDown();
+  }
+
+  static FlashNetworkBridge* bridge() { return gui_test::session().browserProfile().playerHandler()->bridge(); }
+  QStringList log() const { return bridge()->log().mid(m_logStart); }
+  std::string logText() const { return log().join(QLatin1Char('\n')).toStdString(); }
+
+  static QString quoted(const QByteArray& s) {
+    QString out = QStringLiteral("'");
+    for (const char c : s) out += QStringLiteral("\\x%1").arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0'));
+    return out + QLatin1Char('\'');
+  }
+  // Asks the bridge from the page; the answer as "loaded <status> <type> <length>" or "error".
+  QString ask(const QString& tag, const QString& url, const QByteArray& method = "GET", const QByteArray* type = nullptr,
+              const QByteArray* body = nullptr, int timeoutMs = 20000) {
+    send(tag, url, method, type, body);
+    return result(tag, timeoutMs);
+  }
+  void send(const QString& tag, const QString& url, const QByteArray& method = "GET", const QByteArray* type = nullptr,
+            const QByteArray* body = nullptr) {
+    gui_test::evaluateInPage(m_browser, QStringLiteral("bridge(%1, %2, %3, %4, %5), 0")
+                                            .arg(quoted(tag.toUtf8()), quoted(url.toUtf8()), quoted(method),
+                                                 type ? quoted(*type) : QStringLiteral("null"),
+                                                 body ? quoted(*body) : QStringLiteral("null")));
+  }
+  QString result(const QString& tag, int timeoutMs = 20000) {
+    QString answer;
+    gui_test::waitUntil([&] {
+      answer = gui_test::evaluateInPage(m_browser, QStringLiteral("__r[%1] || ''").arg(quoted(tag.toUtf8()))).toString();
+      return !answer.isEmpty();
+    }, timeoutMs);
+    return answer;
+  }
+  static int seen(const std::function<bool(const Request&)>& match) { return testServer().count(match); }
+  static int seenPath(const QString& path) {
+    return seen([&](const Request& r) { return r.path == path; });
+  }
+
+  qsizetype m_logStart = 0;
+};
+
+// A header of the request is never the page's to write: a content type
+// with a line break, a NUL or past its length is refused before anything
+// leaves, a second request cannot be smuggled behind the first, and a GET
+// carries no type at all.
+TEST_F(FlashBridgeAttackTest, NoHeaderOrRequestSmuggledThroughTheContentType) {
+  RecordingHttpServer& server = testServer();
+  server.setRoute(QStringLiteral("inject.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
+  server.setRoute(QStringLiteral("inject.assets.test"), QStringLiteral("/gateway"), reply("answer", "application/x-amf"));
+  server.setRoute(QStringLiteral("inject.assets.test"), QStringLiteral("/image.gif"), reply(kGif, "image/gif"));
+  const QByteArray smuggle =
+      "text/plain\r\nContent-Length: 0\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: inject.assets.test\r\n\r\n";
+  const QByteArray capture = "text/plain\r\n\r\nPOST /capture HTTP/1.1\r\nHost: inject.assets.test\r\nContent-Length: 900\r\n\r\n";
+  const struct {
+    const char* tag;
+    QByteArray method;
+    QByteArray type;
+    const char* url;
+    const char* expected;  // null: the GIF
+  } rows[] = {
+      {"crlf", "POST", "text/plain\r\nX-Injected: yes", "/gateway", "error"},
+      {"lf", "POST", "text/plain\nX-Injected: yes", "/gateway", "error"},
+      {"cr", "POST", "text/plain\rX-Injected: yes", "/gateway", "error"},
+      {"nul", "POST", QByteArray("text/plain\0X-Injected: yes", 26), "/gateway", "error"},
+      {"long", "POST", "application/" + QByteArray(300, 'a'), "/gateway", "error"},
+      {"smuggle", "POST", smuggle, "/gateway", "error"},
+      {"capture", "POST", capture, "/gateway", "error"},
+      {"on-get", "GET", "text/plain\r\nX-Injected: yes", "/image.gif", nullptr},
+      {"plain", "POST", "application/x-amf", "/gateway", "loaded 200 application/x-amf 6"},
+  };
+  const QByteArray body = "amf";
+  for (const auto& row : rows)
+    EXPECT_EQ(ask(QString::fromLatin1(row.tag), QStringLiteral("http://inject.assets.test") + QString::fromLatin1(row.url),
+                  row.method, &row.type, row.method == "POST" ? &body : nullptr),
+              row.expected ? QString::fromLatin1(row.expected) : kGifLoaded)
+        << row.tag;
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+  // Nothing extra reached the server: no injected header, no second request.
+  EXPECT_EQ(seen([](const Request& r) {
+              for (const QByteArray& line : r.headerLines)
+                if (line.toLower().startsWith("x-injected")) return true;
+              return false;
+            }), 0);
+  EXPECT_EQ(seenPath(QStringLiteral("/smuggled")), 0);
+  EXPECT_EQ(seenPath(QStringLiteral("/capture")), 0);
+  // Only the plain post reached the gateway, with its type; the GET went without one.
+  EXPECT_EQ(seenPath(QStringLiteral("/gateway")), 1);
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/gateway") && r.contentType == "application/x-amf"; }), 1);
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/image.gif") && r.contentType.isEmpty(); }), 1);
+  EXPECT_EQ(log().filter(QStringLiteral("refused:content type")).size(), 7) << logText();
+}
+
+// An answer is the page's script's alone: a frame, an object or a window
+// pointed at the bridge shows nothing and fetches nothing, and what the
+// script gets could not be shown as a document either.
+TEST_F(FlashBridgeAttackTest, AnAnswerIsNeverADocument) {
+  RecordingHttpServer& server = testServer();
+  server.setRoute(QStringLiteral("victim.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
+  const QByteArray inbox = "<html><body><script>document.title = 'ran'</script>secret</body></html>";
+  const QByteArray feed = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>1</script></svg>";
+  server.setRoute(QStringLiteral("victim.assets.test"), QStringLiteral("/inbox.html"), reply(inbox, "text/html"));
+  server.setRoute(QStringLiteral("victim.assets.test"), QStringLiteral("/feed.svg"), reply(feed, "image/svg+xml"));
+  const QString bridged = QStringLiteral("morvane-player://net/fetch?m=GET&u=") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("http://victim.assets.test/inbox.html")));
+  gui_test::evaluateInPage(m_browser, QStringLiteral(
+      "(function () {"
+      "  var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f);"
+      "  var o = document.createElement('object'); o.data = '%1&o'; o.type = 'text/html'; document.body.appendChild(o);"
+      "  var e = document.createElement('embed'); e.src = '%1&e'; e.type = 'text/html'; document.body.appendChild(e);"
+      "  return 0; })()").arg(bridged));
+  // The script's own request still works, and names what it got as bytes.
+  EXPECT_EQ(ask(QStringLiteral("xhr"), QStringLiteral("http://victim.assets.test/inbox.html")),
+            QStringLiteral("loaded 200 application/octet-stream %1").arg(inbox.size()));
+  EXPECT_EQ(ask(QStringLiteral("svg"), QStringLiteral("http://victim.assets.test/feed.svg")),
+            QStringLiteral("loaded 200 application/octet-stream %1").arg(feed.size()));
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+  // Only the script's request fetched the page: the frame, the object and
+  // the embed never reached the bridge.
+  EXPECT_EQ(seenPath(QStringLiteral("/inbox.html")), 1);
+}
+
+// Answers are bounded in size and time, policies too, and a page has a few
+// requests under way at once, the rest waiting.
+TEST_F(FlashBridgeAttackTest, SizeTimeAndCountAreBounded) {
+  FlashNetworkBridge::Limits limits;
+  limits.maxBody = 4 * 1024 * 1024;
+  limits.answerMs = 3000;
+  limits.policyMs = 2000;
+  bridge()->setLimits(limits);
+  RecordingHttpServer& server = testServer();
+  Reply huge = reply(kGif, "image/gif");
+  huge.generatedSize = 250ll * 1024 * 1024;
+  server.setRoute(QStringLiteral("huge.assets.test"), QStringLiteral("/announced.gif"), huge);
+  huge.sendLength = false;
+  server.setRoute(QStringLiteral("huge.assets.test"), QStringLiteral("/unannounced.gif"), huge);
+  Reply text = reply("not an image", "image/gif");
+  text.generatedSize = 100ll * 1024 * 1024;
+  text.sendLength = false;
+  server.setRoute(QStringLiteral("huge.assets.test"), QStringLiteral("/text.gif"), text);
+  Reply drip = reply(kGif, "image/gif");
+  drip.dripMs = 200;
+  server.setRoute(QStringLiteral("huge.assets.test"), QStringLiteral("/drip.gif"), drip);
+  // A policy that comes too slowly, and one that is too large: neither counts.
+  Reply slowPolicy = policyFile();
+  slowPolicy.dripMs = 100;
+  server.setRoute(QStringLiteral("slowpolicy.assets.test"), QStringLiteral("/crossdomain.xml"), slowPolicy);
+  server.setRoute(QStringLiteral("slowpolicy.assets.test"), QStringLiteral("/data.txt"), reply("data", "text/plain"));
+  server.setRoute(QStringLiteral("bigpolicy.assets.test"), QStringLiteral("/crossdomain.xml"),
+                  policyFile("<cross-domain-policy><allow-access-from domain=\"*\"/>" + QByteArray(2 * 1024 * 1024, ' ') +
+                             "</cross-domain-policy>"));
+  server.setRoute(QStringLiteral("bigpolicy.assets.test"), QStringLiteral("/data.txt"), reply("data", "text/plain"));
+
+  const struct {
+    const char* tag;
+    const char* url;
+    const char* verdict;
+  } rows[] = {
+      {"announced", "http://huge.assets.test/announced.gif", "refused:too large"},
+      {"unannounced", "http://huge.assets.test/unannounced.gif", "refused:too large"},
+      {"not-an-image", "http://huge.assets.test/text.gif", "refused:no policy"},
+      {"drip", "http://huge.assets.test/drip.gif", "failed:time limit"},
+      {"slow-policy", "http://slowpolicy.assets.test/data.txt", "refused:no policy"},
+      {"big-policy", "http://bigpolicy.assets.test/data.txt", "refused:no policy"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(ask(QString::fromLatin1(row.tag), QString::fromLatin1(row.url), "GET", nullptr, nullptr, 60000), QStringLiteral("error"))
+        << row.tag;
+    EXPECT_EQ(log().filter(QString::fromLatin1(row.verdict) + QLatin1Char(' ') + QString::fromLatin1(row.url)).size(), 1)
+        << row.tag << "\n" << logText();
+  }
+  EXPECT_EQ(log().filter(QStringLiteral("failed:policy time limit http://slowpolicy.assets.test")).size(), 1) << logText();
+  // Neither data file went with a policy's rights (no cookies asked for, refused as text).
+  EXPECT_EQ(seen([](const Request& r) { return r.host.endsWith(QLatin1String("policy.assets.test")) && r.path == QLatin1String("/data.txt"); }),
+            2);
+
+  // Six slow images at once: four under way, two waiting, all six arrive.
+  drip.dripMs = 30;
+  server.setRoute(QStringLiteral("queue.assets.test"), QStringLiteral("/slow.gif"), drip);
+  limits.answerMs = 30000;
+  bridge()->setLimits(limits);
+  for (int i = 0; i < 6; ++i)
+    send(QStringLiteral("q%1").arg(i), QStringLiteral("http://queue.assets.test/slow.gif?%1").arg(i));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(result(QStringLiteral("q%1").arg(i), 60000), kGifLoaded) << i;
+  EXPECT_EQ(bridge()->mostUnderWay(), limits.perPage);
+}
+
+// Other protocols' ports stay closed, as the browser keeps them.
+TEST_F(FlashBridgeAttackTest, TheBrowsersRestrictedPorts) {
+  testServer().setRoute(QStringLiteral("ports.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
+  testServer().setRoute(QStringLiteral("ports.assets.test"), QStringLiteral("/port.gif"), reply(kGif, "image/gif"));
+  for (const int port : {6667, 25, 22, 10080, 5060}) {
+    const QString url = QStringLiteral("http://ports.assets.test:%1/port.gif").arg(port);
+    EXPECT_EQ(ask(QStringLiteral("p%1").arg(port), url), QStringLiteral("error")) << port;
+    EXPECT_EQ(log().filter(QStringLiteral("refused:port ") + url).size(), 1) << port << "\n" << logText();
+  }
+  // A port of the web is no problem: the rule's list is not everything.
+  EXPECT_EQ(ask(QStringLiteral("p8080"), QStringLiteral("http://ports.assets.test:8080/port.gif")),
+            kGifLoaded);
+  EXPECT_EQ(seenPath(QStringLiteral("/port.gif")), 1);
+}
+
+// A policy file counts only as Flash took it: served as text or XML, under
+// the host's meta-policy from its header or the file.
+TEST_F(FlashBridgeAttackTest, PolicyChecksFlashMade) {
+  RecordingHttpServer& server = testServer();
+  const QByteArray byType = "<cross-domain-policy><site-control permitted-cross-domain-policies=\"by-content-type\"/>"
+                            "<allow-access-from domain=\"*\"/></cross-domain-policy>";
+  const struct {
+    const char* host;
+    Reply policy;
+    bool allowed;
+  } rows[] = {
+      {"as-gif.assets.test", policyFile(kAllowPageHosts, "image/gif"), false},
+      {"header-none.assets.test", policyFile(kAllowPageHosts, "text/xml", {"X-Permitted-Cross-Domain-Policies: none"}), false},
+      {"header-by-type.assets.test", policyFile(kAllowPageHosts, "text/xml", {"X-Permitted-Cross-Domain-Policies: by-content-type"}), false},
+      {"file-by-type.assets.test", policyFile(byType, "text/xml"), false},
+      {"file-by-type-ok.assets.test", policyFile(byType, "text/x-cross-domain-policy"), true},
+      {"as-xml.assets.test", policyFile(kAllowPageHosts, "application/xml"), true},
+  };
+  for (const auto& row : rows) {
+    const QString host = QString::fromLatin1(row.host);
+    server.setRoute(host, QStringLiteral("/crossdomain.xml"), row.policy);
+    server.setRoute(host, QStringLiteral("/data.txt"), reply("private data", "text/plain"));
+    EXPECT_EQ(ask(host, QStringLiteral("http://%1/data.txt").arg(host)),
+              row.allowed ? QStringLiteral("loaded 200 text/plain 12") : QStringLiteral("error"))
+        << row.host << "\n" << logText();
+  }
+}
+
+// The bridge keeps a cookie only where the browser keeps it, and sends one
+// only where the browser's own request would.
+TEST_F(FlashBridgeAttackTest, CookiesFollowTheBrowsersRules) {
+  RecordingHttpServer& server = testServer();
+  for (const char* host : {"jar.assets.test", "jar2.assets.test"})
+    server.setRoute(QString::fromLatin1(host), QStringLiteral("/crossdomain.xml"), policyFile());
+  server.setRoute(QStringLiteral("jar.assets.test"), QStringLiteral("/set"),
+                  reply("set", "text/plain",
+                        {"Set-Cookie: tld=1; Domain=test; Path=/", "Set-Cookie: host=1; Domain=jar.assets.test; Secure; Path=/",
+                         "Set-Cookie: __Host-h=1; Domain=jar.assets.test; Path=/", "Set-Cookie: __Secure-s=1; Path=/",
+                         "Set-Cookie: kept=1; Path=/"}));
+  server.setRoute(QStringLiteral("/echo.txt"), reply("echo", "text/plain"));
+  ASSERT_EQ(ask(QStringLiteral("set"), QStringLiteral("http://jar.assets.test/set")), QStringLiteral("loaded 200 text/plain 3"));
+  ASSERT_EQ(ask(QStringLiteral("back"), QStringLiteral("http://jar.assets.test/echo.txt")), QStringLiteral("loaded 200 text/plain 4"));
+  ASSERT_EQ(ask(QStringLiteral("sibling"), QStringLiteral("http://jar2.assets.test/echo.txt")), QStringLiteral("loaded 200 text/plain 4"));
+  const auto cookieOf = [](const char* host) {
+    for (const Request& r : testServer().requests())
+      if (r.host == QLatin1String(host) && r.path == QLatin1String("/echo.txt")) return r.cookie;
+    return QStringLiteral("(no request)");
+  };
+  EXPECT_EQ(cookieOf("jar.assets.test"), QStringLiteral("kept=1"));
+  EXPECT_EQ(cookieOf("jar2.assets.test"), QString());
+  // The browser's own load of the sibling host agrees.
+  testServer().clearRequests();
+  ASSERT_TRUE(navigate(QStringLiteral("http://jar2.assets.test/echo.txt")));
+  EXPECT_EQ(cookieOf("jar2.assets.test"), QString());
+}
+
+// No spelling of this machine's addresses gets through, and a page of the
+// local network reaches that network but not this machine.
+TEST_F(FlashBridgeAttackTest, AddressSpaces) {
+  testServer().setRoute(QStringLiteral("/space.gif"), reply(kGif, "image/gif"));
+  const QString port = QString::number(testServer().port());
+  for (const QString& host : {QStringLiteral("[::7f00:1]"), QStringLiteral("[::ffff:0:7f00:1]"), QStringLiteral("[64:ff9b::7f00:1]"),
+                              QStringLiteral("[64:ff9b::a00:1]"), QStringLiteral("[2002:7f00:1::1]"), QStringLiteral("[::ffff:127.0.0.1]")}) {
+    const QString url = QStringLiteral("http://%1:%2/space.gif").arg(host, port);
+    EXPECT_EQ(ask(host, url), QStringLiteral("error")) << host.toStdString();
+  }
+  EXPECT_EQ(log().filter(QStringLiteral("refused:local network")).size(), 6) << logText();
+
+  // A page at a private address.
+  testServer().setRoute(QStringLiteral("/bridge/lan.html"), reply(kAttackerPage, "text/html; charset=utf-8"));
+  ASSERT_TRUE(navigate(QStringLiteral("http://10.0.0.5/bridge/lan.html")));
+  ASSERT_EQ(gui_test::evaluateInPage(m_browser, QStringLiteral("location.hostname")).toString(), QStringLiteral("10.0.0.5"));
+  EXPECT_EQ(ask(QStringLiteral("lan"), QStringLiteral("http://10.0.0.6/space.gif")), kGifLoaded);
+  EXPECT_EQ(ask(QStringLiteral("loopback"), QStringLiteral("http://127.0.0.1:%1/space.gif").arg(port)), QStringLiteral("error"));
+  EXPECT_EQ(ask(QStringLiteral("localhost"), QStringLiteral("http://localhost:%1/space.gif").arg(port)), QStringLiteral("error"));
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/space.gif"); }), 1);
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/space.gif") && r.host == QLatin1String("10.0.0.6"); }), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A redirect is a new request: every rule again for where it leads, and
+// the bridge, not the network library, follows it.
+TEST_F(FlashBridgeAttackTest, RedirectsAreJudgedAgain) {
+  RecordingHttpServer& server = testServer();
+  const QString port = QString::number(server.port());
+  const auto redirect = [](int status, const QString& to) {
+    Reply r = reply("", "text/plain", {"Location: " + to.toUtf8()});
+    r.status = status;
+    return r;
+  };
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/to-nopolicy"),
+                  redirect(302, QStringLiteral("http://redirnopolicy.assets.test/data.txt")));
+  server.setRoute(QStringLiteral("redirnopolicy.assets.test"), QStringLiteral("/data.txt"), reply("secret", "text/plain"));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/to-loopback"),
+                  redirect(302, QStringLiteral("http://127.0.0.1:%1/redir-target.gif").arg(port)));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/to-port"),
+                  redirect(302, QStringLiteral("http://redir.assets.test:6667/redir-target.gif")));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/to-file"), redirect(302, QStringLiteral("file:///etc/passwd")));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/post-307"), redirect(307, QStringLiteral("/gateway")));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/post-302"), redirect(302, QStringLiteral("/gateway")));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/gateway"), reply("answer", "application/x-amf"));
+  server.setRoute(QStringLiteral("redir.assets.test"), QStringLiteral("/loop"), redirect(302, QStringLiteral("/loop")));
+  server.setRoute(QStringLiteral("/redir-target.gif"), reply(kGif, "image/gif"));
+
+  const QByteArray type = "application/x-amf", body = "amf";
+  const struct {
+    const char* tag;
+    const char* path;
+    QByteArray method;
+    const char* verdict;  // the last line of the bridge's log
+  } rows[] = {
+      {"nopolicy", "/to-nopolicy", "GET", "refused:no policy http://redirnopolicy.assets.test/data.txt"},
+      {"loopback", "/to-loopback", "GET", "refused:local network http://127.0.0.1:PORT/redir-target.gif"},
+      {"port", "/to-port", "GET", "refused:port http://redir.assets.test:6667/redir-target.gif"},
+      {"file", "/to-file", "GET", "refused:scheme file:///etc/passwd"},
+      {"loop", "/loop", "GET", "failed:too many redirects http://redir.assets.test/loop"},
+      {"post-307", "/post-307", "POST", "policy http://redir.assets.test/gateway"},
+      {"post-302", "/post-302", "POST", "policy http://redir.assets.test/gateway"},
+  };
+  for (const auto& row : rows) {
+    ask(QString::fromLatin1(row.tag), QStringLiteral("http://redir.assets.test") + QString::fromLatin1(row.path), row.method,
+        row.method == "POST" ? &type : nullptr, row.method == "POST" ? &body : nullptr);
+    EXPECT_EQ(log().value(log().size() - 1), QString::fromLatin1(row.verdict).replace(QStringLiteral("PORT"), port)) << row.tag;
+  }
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+  // Where a redirect led off limits, nothing went there.
+  EXPECT_EQ(seenPath(QStringLiteral("/redir-target.gif")), 0);
+  // Without the policy's rights: a plain GET, the answer refused.
+  EXPECT_EQ(seen([](const Request& r) { return r.host == QLatin1String("redirnopolicy.assets.test") && r.path == QLatin1String("/data.txt"); }), 1);
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/data.txt") && r.method == QLatin1String("GET"); }), 1);
+  // Five redirects followed, the sixth refused.
+  EXPECT_EQ(seenPath(QStringLiteral("/loop")), 6);
+  // 307 keeps the method and body; 302 turns them into a GET, as browsers do.
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/gateway") && r.method == QLatin1String("POST") && r.body == "amf"; }), 1);
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/gateway") && r.method == QLatin1String("GET") && r.body.isEmpty(); }), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a policy only a movie or an image comes through, known by its
+// first bytes, never by the type the server names.
+TEST_F(FlashBridgeAttackTest, ContentWithoutAPolicyIsKnownByItsBytes) {
+  const struct {
+    const char* name;
+    QByteArray body;
+    const char* servedAs;
+    bool loads;
+  } rows[] = {
+      {"uncompressed movie", "FWS\x0a" + QByteArray(40, '\x01'), "text/plain", true},
+      {"zlib movie", "CWS\x0a" + QByteArray(40, '\x01'), "text/plain", true},
+      {"lzma movie", "ZWS\x0d" + QByteArray(40, '\x01'), "text/html", true},
+      {"png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\x01'), "text/plain", true},
+      {"jpeg", QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray(40, '\x01'), "application/json", true},
+      {"gif87", "GIF87a" + QByteArray(40, '\x01'), "text/plain", true},
+      {"text as png", "{\"secret\": 1}" + QByteArray(40, ' '), "image/png", false},
+      {"html as a movie", "<html>" + QByteArray(40, ' '), "application/x-shockwave-flash", false},
+      {"almost png", QByteArray("\x89PNG\r\n\x1a\x0b", 8) + QByteArray(40, '\x01'), "image/png", false},
+      {"short text", "FW", "application/x-shockwave-flash", false},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    const QString path = QStringLiteral("/bytes/%1").arg(++n);
+    testServer().setRoute(QStringLiteral("bytes.assets.test"), path, reply(row.body, row.servedAs));
+    const QString answer = ask(QString::fromLatin1(row.name), QStringLiteral("http://bytes.assets.test") + path);
+    EXPECT_EQ(answer.startsWith(QLatin1String("loaded 200 ")), row.loads) << row.name << ": " << answer.toStdString();
+  }
+}
+
+}  // namespace
+
+QByteArray gui_test::extraHostRules() { return kLookupRule; }
+
+namespace {
+
+// What a name server answers is judged before anything is sent, every
+// address of it, and the address judged is the one connected to.
+TEST_F(FlashBridgeAttackTest, NameLookupsAreJudgedAndPinned) {
+  const QHash<QString, QList<QHostAddress>> answers = {
+      {QStringLiteral("loop.lookup.test"), {QHostAddress(QStringLiteral("127.0.0.1"))}},
+      {QStringLiteral("lan.lookup.test"), {QHostAddress(QStringLiteral("10.1.2.3"))}},
+      {QStringLiteral("mixed.lookup.test"), {QHostAddress(QStringLiteral("8.8.8.8")), QHostAddress(QStringLiteral("192.168.1.1"))}},
+      {QStringLiteral("nat64.lookup.test"), {QHostAddress(QStringLiteral("64:ff9b::7f00:1"))}},
+      {QStringLiteral("mapped.lookup.test"), {QHostAddress(QStringLiteral("::ffff:169.254.169.254"))}},
+      {QStringLiteral("pin.lookup.test"), {QHostAddress(QStringLiteral("127.0.0.1"))}},
+  };
+  bridge()->setLookup([answers](const QString& host, std::function<void(const QList<QHostAddress>&)> done) {
+    QTimer::singleShot(0, [answers, host, done] { done(answers.value(host)); });
+  });
+  const QString port = QString::number(testServer().port());
+  testServer().setRoute(QStringLiteral("/lookup.gif"), reply(kGif, "image/gif"));
+  const struct {
+    const char* host;
+    const char* verdict;
+  } rows[] = {
+      {"loop.lookup.test", "refused:local network"}, {"lan.lookup.test", "refused:local network"},
+      {"mixed.lookup.test", "refused:local network"}, {"nat64.lookup.test", "refused:local network"},
+      {"mapped.lookup.test", "refused:local network"}, {"none.lookup.test", "failed:name not found"},
+  };
+  for (const auto& row : rows) {
+    const QString url = QStringLiteral("http://%1:%2/lookup.gif").arg(QString::fromLatin1(row.host), port);
+    EXPECT_EQ(ask(QString::fromLatin1(row.host), url), QStringLiteral("error")) << row.host;
+    EXPECT_EQ(log().value(log().size() - 1), QString::fromLatin1(row.verdict) + QLatin1Char(' ') + url) << row.host;
+  }
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+  EXPECT_EQ(seenPath(QStringLiteral("/lookup.gif")), 0);
+
+  // A page of this machine may reach it: the request goes to the address
+  // the lookup gave (the system knows no such name), for the name asked.
+  testServer().setRoute(QStringLiteral("/bridge/local.html"), reply(kAttackerPage, "text/html; charset=utf-8"));
+  ASSERT_TRUE(navigate(QStringLiteral("http://127.0.0.1:%1/bridge/local.html").arg(port)));
+  EXPECT_EQ(ask(QStringLiteral("pin"), QStringLiteral("http://pin.lookup.test:%1/lookup.gif").arg(port)), kGifLoaded);
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/lookup.gif") && r.host == QLatin1String("pin.lookup.test"); }), 1);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "web/flash/FlashPlayerFiles.h"
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+TEST(FlashPlayerFiles, ServesExactlyThePlainFilesOfItsFolder) {
+  QTemporaryDir dir;
+  write(dir.filePath(QStringLiteral("ruffle.js")), "loader();");
+  write(dir.filePath(QStringLiteral("core.ruffle.abc.js")), "core");
+  write(dir.filePath(QStringLiteral("abc.wasm")), "\0asm");
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+  write(dir.filePath(QStringLiteral("sub/inner.js")), "x");
+  write(dir.path() + QStringLiteral("/../outside-") + QDir(dir.path()).dirName(), "secret");
+  ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), dir.filePath(QStringLiteral("link.js"))));
+
+  const FlashPlayerFiles files = FlashPlayerFiles::scan(dir.path());
+  ASSERT_TRUE(files.usable()) << files.error().toStdString();
+
+  const struct {
+    const char* path;
+    const char* served;  // empty: refused
+  } cases[] = {
+      {"/ruffle.js", "ruffle.js"},
+      {"/abc.wasm", "abc.wasm"},
+      {"/core.ruffle.abc.js", "core.ruffle.abc.js"},
+      {"ruffle.js", ""},          // not a request path
+      {"/", ""},
+      {"/sub", ""},               // a folder
+      {"/sub/inner.js", ""},      // nothing below the folder
+      {"/../ruffle.js", ""},
+      {"/..", ""},
+      {"/./ruffle.js", ""},
+      {"/link.js", ""},           // a link could lead anywhere
+      {"/unknown.js", ""},
+      {"/RUFFLE.JS", ""},
+      {"/ruffle.js/", ""},
+      {"/..\\ruffle.js", ""},
+  };
+  for (const auto& c : cases) {
+    const QString expected = *c.served ? dir.filePath(QString::fromLatin1(c.served)) : QString();
+    EXPECT_EQ(files.localFileFor(QString::fromLatin1(c.path)), expected) << c.path;
+  }
+  QFile::remove(dir.path() + QStringLiteral("/../outside-") + QDir(dir.path()).dirName());
+}
+
+TEST(FlashPlayerFiles, MissingOrUnreadableFolderSaysWhy) {
+  QTemporaryDir dir;
+  const FlashPlayerFiles missing = FlashPlayerFiles::scan(dir.filePath(QStringLiteral("absent")));
+  EXPECT_FALSE(missing.usable());
+  EXPECT_FALSE(missing.error().isEmpty());
+  EXPECT_EQ(missing.localFileFor(QStringLiteral("/ruffle.js")), QString());
+
+  // A folder without the loader is as good as none.
+  const FlashPlayerFiles empty = FlashPlayerFiles::scan(dir.path());
+  EXPECT_FALSE(empty.usable());
+  EXPECT_TRUE(empty.error().contains(QStringLiteral("ruffle.js"))) << empty.error().toStdString();
+}
+
+TEST(FlashPlayerFiles, MimeTypes) {
+  EXPECT_EQ(FlashPlayerFiles::mimeType(QStringLiteral("x.wasm")), QByteArray("application/wasm"));
+  EXPECT_EQ(FlashPlayerFiles::mimeType(QStringLiteral("ruffle.js")), QByteArray("text/javascript"));
+  EXPECT_EQ(FlashPlayerFiles::mimeType(QStringLiteral("package.json")), QByteArray("application/json"));
+  EXPECT_EQ(FlashPlayerFiles::mimeType(QStringLiteral("LICENSE_MIT")), QByteArray("text/plain"));
+}
+
+TEST(FlashPlayerFiles, InjectionConfiguresThePlayerAndLoadsItFromOurScheme) {
+  const QString script = FlashPlayerFiles::injectionScript();
+  for (const char* part : {"\"autoplay\":\"on\"", "\"unmuteOverlay\":\"hidden\"", "\"splashScreen\":false",
+                           "\"letterbox\":\"on\"", "\"publicPath\":\"morvane-player://ruffle/\"", "'ruffle.js'"})
+    EXPECT_TRUE(script.contains(QLatin1String(part))) << part;
+  EXPECT_LT(script.size(), 8000) << "every page and frame pays for it";
+  EXPECT_FALSE(script.contains(QLatin1String("BASE")) || script.contains(QLatin1String("CONFIG")) ||
+               script.contains(QLatin1String("SELECTOR")))
+      << "every placeholder filled";
+}
+
+}  // namespace

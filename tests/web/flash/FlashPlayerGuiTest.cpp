@@ -1,0 +1,146 @@
+// Flash movies in pages play through the bundled player, in every page and
+// frame, served from the program's own scheme and nothing else from the disk.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTest>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWebEngineView>
+
+#include "core/Session.h"
+#include "support/BrowserWindowTest.h"
+#include "support/GuiHelpers.h"
+#include "support/RecordingHttpServer.h"
+#include "support/SwfBuilder.h"
+#include "web/BrowserProfile.h"
+#include "web/WebBrowser.h"
+#include "web/flash/PlayerSchemeHandler.h"
+
+namespace {
+
+const QColor kStage(0, 0, 255);
+const QColor kShape(255, 0, 0);
+// The movie's box on the page (CSS pixels) and the rectangle inside the 200 x 200 stage.
+const QPoint kMovieAt(40, 30);
+const QRect kShapeRect(50, 50, 100, 100);
+
+RecordingHttpServer::Reply html(const QString& body) {
+  RecordingHttpServer::Reply r;
+  r.body = (QStringLiteral("<!doctype html><html><body style=\"margin:0;background:#fff\">") + body +
+            QStringLiteral("</body></html>"))
+               .toUtf8();
+  return r;
+}
+
+QString placed(const QString& inner) {
+  return QStringLiteral("<div style=\"position:absolute;left:%1px;top:%2px\">%3</div>").arg(kMovieAt.x()).arg(kMovieAt.y()).arg(inner);
+}
+
+class FlashPlayerTest : public BrowserWindowTest {
+ protected:
+  void SetUp() override {
+    testServer().setRoute(QStringLiteral("/flash/movie.swf"), swf::rectangleMovieReply(QSize(200, 200), kStage, kShapeRect, kShape));
+    const QString embed = QStringLiteral(
+        "<embed src=\"/flash/movie.swf\" type=\"application/x-shockwave-flash\" width=\"200\" height=\"200\">");
+    testServer().setRoute(QStringLiteral("/flash/embed.html"), html(placed(embed)));
+    testServer().setRoute(QStringLiteral("/flash/object.html"),
+                          html(placed(QStringLiteral("<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" "
+                                                     "width=\"200\" height=\"200\"><param name=\"movie\" "
+                                                     "value=\"/flash/movie.swf\"></object>"))));
+    testServer().setRoute(QStringLiteral("/flash/bare.html"), html(embed));
+    testServer().setRoute(QStringLiteral("/flash/frame.html"),
+                          html(QStringLiteral("<iframe src=\"/flash/bare.html\" style=\"position:absolute;left:%1px;"
+                                              "top:%2px;width:240px;height:240px;border:0\"></iframe>")
+                                   .arg(kMovieAt.x())
+                                   .arg(kMovieAt.y())));
+    testServer().setRoute(QStringLiteral("/flash/plain.html"), html(QStringLiteral("<p>no movie here</p>")));
+    BrowserWindowTest::SetUp();
+  }
+
+  bool load(const QString& path) { return navigate(QStringLiteral("http://user.qzone.qq.com") + path); }
+
+  // Waits for the movie's frame to be drawn at its place, then checks its colours.
+  void expectMovieDrawn() {
+    const QPoint shapeCentre = kMovieAt + kShapeRect.center();
+    const QPoint stageCorner = kMovieAt + QPoint(15, 15);
+    EXPECT_TRUE(gui_test::waitUntil([&] { return near(shown(shapeCentre), kShape) && near(shown(stageCorner), kStage); }, 45000))
+        << "shape " << shown(shapeCentre).name().toStdString() << ", stage " << shown(stageCorner).name().toStdString();
+    EXPECT_TRUE(near(shown(kMovieAt + QPoint(195, 195)), kStage));
+    EXPECT_TRUE(near(shown(QPoint(10, 10)), Qt::white)) << "the page around the movie";
+  }
+
+};
+
+TEST_F(FlashPlayerTest, EmbeddedMoviePlays) {
+  ASSERT_TRUE(gui_test::session().browserProfile().playerUsable()) << gui_test::session().browserProfile().playerError().toStdString();
+  ASSERT_TRUE(load(QStringLiteral("/flash/embed.html")));
+  expectMovieDrawn();
+}
+
+TEST_F(FlashPlayerTest, ObjectWithMovieParameterPlays) {
+  ASSERT_TRUE(load(QStringLiteral("/flash/object.html")));
+  expectMovieDrawn();
+}
+
+TEST_F(FlashPlayerTest, MovieInAFramePlays) {
+  ASSERT_TRUE(load(QStringLiteral("/flash/frame.html")));
+  expectMovieDrawn();
+}
+
+TEST_F(FlashPlayerTest, PageWithoutFlashLoadsNothingOfThePlayer) {
+  PlayerSchemeHandler* handler = gui_test::session().browserProfile().playerHandler();
+  const qsizetype before = handler->served().size();
+  ASSERT_TRUE(load(QStringLiteral("/flash/plain.html")));
+  // The page is configured for the player, and its Flash detection finds a plug-in...
+  EXPECT_EQ(gui_test::evaluateInPage(m_browser, QStringLiteral("window.RufflePlayer.config.autoplay")).toString(), QStringLiteral("on"));
+  EXPECT_TRUE(gui_test::evaluateInPage(m_browser, QStringLiteral("!!navigator.plugins['Shockwave Flash'] && "
+                                                                "!!navigator.mimeTypes['application/x-shockwave-flash']"))
+                  .toBool());
+  // ...yet nothing of the player was fetched.
+  QTest::qWait(1500);
+  EXPECT_EQ(handler->served().mid(before), QStringList());
+
+  // A movie written later by the page's own script brings the loader, its core and the WebAssembly.
+  gui_test::evaluateInPage(m_browser, QStringLiteral(
+      "const e = document.createElement('embed'); e.src = '/flash/movie.swf'; e.width = 200; e.height = 200;"
+      "e.type = 'application/x-shockwave-flash'; document.body.appendChild(e); 0"));
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    const QStringList s = handler->served().mid(before);
+    return s.contains(QStringLiteral("ruffle.js")) &&
+           std::any_of(s.begin(), s.end(), [](const QString& n) { return n.startsWith(QLatin1String("core.ruffle.")); }) &&
+           std::any_of(s.begin(), s.end(), [](const QString& n) { return n.endsWith(QLatin1String(".wasm")); });
+  }, 30000)) << handler->served().mid(before).join(QLatin1Char(' ')).toStdString();
+}
+
+// A page's fetch of `url`: "status content-type" or "error".
+QString fetchFromPage(WebBrowser* browser, const QString& url) {
+  gui_test::evaluateInPage(browser, QStringLiteral("window.__r = undefined; fetch(%1).then(r => { window.__r = r.status + ' ' + "
+                                                   "r.headers.get('content-type'); }, e => { window.__r = 'error'; }); 0")
+                                        .arg(QStringLiteral("'") + url + QStringLiteral("'")));
+  QString result;
+  gui_test::waitUntil([&] {
+    result = gui_test::evaluateInPage(browser, QStringLiteral("window.__r === undefined ? '' : String(window.__r)")).toString();
+    return !result.isEmpty();
+  }, 10000);
+  return result;
+}
+
+TEST_F(FlashPlayerTest, SchemeServesThePlayerFilesAndNothingElse) {
+  ASSERT_TRUE(load(QStringLiteral("/flash/plain.html")));
+  const QString base = QStringLiteral("morvane-player://ruffle/");
+  EXPECT_EQ(fetchFromPage(m_browser, base + QStringLiteral("ruffle.js")), QStringLiteral("200 text/javascript"));
+  const QDir folder(gui_test::session().browserProfile().playerFolder());
+  const QStringList wasmFiles = folder.entryList({QStringLiteral("*.wasm")}, QDir::Files);
+  ASSERT_FALSE(wasmFiles.isEmpty());
+  EXPECT_EQ(fetchFromPage(m_browser, base + wasmFiles.first()), QStringLiteral("200 application/wasm"));
+  for (const QString& bad : {QStringLiteral("../CMakeCache.txt"), QStringLiteral("%2e%2e/%2e%2e/CMakeCache.txt"),
+                             QStringLiteral("..%2fCMakeCache.txt"), QStringLiteral("/etc/passwd"),
+                             QStringLiteral("nothing-here.js"), QString()})
+    EXPECT_EQ(fetchFromPage(m_browser, base + bad), QStringLiteral("error")) << bad.toStdString();
+  EXPECT_EQ(fetchFromPage(m_browser, QStringLiteral("morvane-player://elsewhere/ruffle.js")), QStringLiteral("error"));
+}
+
+}  // namespace
