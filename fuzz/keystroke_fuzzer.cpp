@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/KeystrokeNotation.h"
+#include "platform/keys/KeystrokeNotation.h"
 
 // Any byte string must give either events or an error, never both, never a crash.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

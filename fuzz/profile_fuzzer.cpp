@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/Profile.h"
+#include "formats/Profile.h"
 
 namespace {
 

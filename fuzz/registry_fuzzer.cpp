@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/WineRegistry.h"
+#include "platform/registry/WineRegistry.h"
 
 namespace {
 
