@@ -42,6 +42,12 @@ install_flash_player() {
   (cd third_party/ruffle && npm ci --ignore-scripts --no-audit --no-fund)
 }
 
+# The page scripts' pinned linter (tests/web/scripts/package-lock.json), for the tests only.
+install_script_linter() {
+  [ -f tests/web/scripts/node_modules/eslint/bin/eslint.js ] && return 0
+  (cd tests/web/scripts && npm ci --ignore-scripts --no-audit --no-fund)
+}
+
 jobs=$(nproc)
 build_plain() {
   install_flash_player
@@ -60,6 +66,7 @@ case "$mode" in
     # The tests build with warnings as errors; a Release build of the program must succeed too.
     werror=ON
     require_tools=ON
+    install_script_linter
     build_plain
     export QTWEBENGINE_DISABLE_SANDBOX=1
     xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build --output-on-failure -j 2

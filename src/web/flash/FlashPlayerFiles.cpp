@@ -12,6 +12,10 @@
 #include "platform/files/ShippedPath.h"
 #include "web/scripts/FlashMovies.js.h"
 #include "web/scripts/FlashPageScript.js.h"
+#include "web/scripts/movies/MovieHandles.js.h"
+#include "web/scripts/movies/MoviePlayers.js.h"
+#include "web/scripts/movies/MovieRequests.js.h"
+#include "web/scripts/movies/MovieSockets.js.h"
 
 QString FlashPlayerFiles::defaultFolder() {
   return shipped_path::locate("MORVANE_RUFFLE_DIR", QStringLiteral("../share/morvane/ruffle"),
@@ -116,8 +120,12 @@ QString FlashPlayerFiles::injectionScript() {
 }
 
 QByteArray FlashPlayerFiles::moviesScript(const QString& socketProxyBase) {
-  return fillIn(QString::fromUtf8(kFlashMovies), {{QStringLiteral("MORVANE_VERSION"), jsonString(QString::fromLatin1(kPluginVersion))},
-                                                  {QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
+  // Its parts, then the part that joins them, in one function: their names stay out of the page's globals.
+  QString script = QStringLiteral("(function () {\n");
+  for (const char* part : {kMovieRequests, kMovieSockets, kMoviePlayers, kMovieHandles, kFlashMovies})
+    script += QString::fromUtf8(part);
+  script += QStringLiteral("})();\n");
+  return fillIn(script, {{QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
                                                   {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())},
                                                   {QStringLiteral("MORVANE_SOCKETS"), jsonString(socketProxyBase)}})
       .toUtf8();

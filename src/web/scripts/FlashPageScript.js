@@ -1,8 +1,9 @@
 // Runs in every document and frame, in the page's main world, before the
 // page's own scripts. Kept small: only once the document holds Flash
-// content does it load the player and the script that makes each
+// content does it load the player and the movie script that makes each
 // <object>/<embed> the page wrote the handle of the movie beside it
-// (FlashMovies.js).
+// (FlashMovies.js and movies/). What the two scripts share is the object
+// `page` handed to the movie script below; nothing else passes between them.
 //
 // The program fills in the values named MORVANE_... before it installs the script.
 (function () {
@@ -16,9 +17,10 @@
   p.config.polyfills = false;   // the movies are placed by the code below, not by the player
 
   // fetch() here knows no scheme of ours, XMLHttpRequest does: the player's
-  // requests for its files go through that (and, from the movie script, the
-  // movies' requests to other hosts). The page's own fetches are left alone.
-  var pageFetch = window.fetch;
+  // requests for its files go through that. The movie script routes the
+  // movies' requests to other hosts (through `routeFetch`); the page's own
+  // fetches are left alone. The one wrapper of fetch in the page.
+  var pageFetch = window.fetch, fetchRoute = null;
   var viaXhr = function (url) {
     return new Promise(function (resolve, reject) {
       var x = new XMLHttpRequest();
@@ -35,6 +37,8 @@
   if (pageFetch) window.fetch = function (input, init) {
     var u = typeof input === 'string' ? input : (input instanceof URL ? input.href : (input && input.url));
     if (typeof u === 'string' && u.lastIndexOf(base, 0) === 0) return viaXhr(u);
+    var routed = fetchRoute && typeof u === 'string' ? fetchRoute(u, input, init) : null;
+    if (routed) return routed;
     return pageFetch.apply(this, arguments);
   };
 
@@ -64,22 +68,25 @@
     }
   } catch (e) {}
 
-  // The plug-in's scripting methods are on movie elements from the start, as
-  // they were once the plug-in was in the page: before the movie plays they
-  // say nothing is loaded; then the movie script answers them.
+  // The plug-in's scripting methods, each with what it answers while no
+  // movie plays. They are on movie elements from the start, as they were once
+  // the plug-in was in the page: before the movie plays they say nothing is
+  // loaded; then the movie script answers them. The one list of them.
+  var pluginMethods = {PercentLoaded: 0, IsPlaying: false, Play: undefined, StopPlay: undefined, Rewind: undefined,
+                       GotoFrame: undefined, TotalFrames: 0, GetVariable: null, SetVariable: undefined,
+                       TCallLabel: undefined, Zoom: undefined};
+  var idleAnswer = function (name, args) {
+    return name === 'GetVariable' && args[0] === '$version' ? MORVANE_VERSION : pluginMethods[name];
+  };
   var pluginHook = null;
   try {
-    var idle = {PercentLoaded: 0, IsPlaying: false, TotalFrames: 0, GetVariable: null};
-    ['PercentLoaded', 'IsPlaying', 'Play', 'StopPlay', 'Rewind', 'GotoFrame', 'TotalFrames', 'GetVariable', 'SetVariable',
-     'TCallLabel', 'Zoom'].forEach(function (name) {
+    Object.keys(pluginMethods).forEach(function (name) {
       var method = function () {
         var answer = pluginHook && pluginHook(this, name, arguments);
-        if (answer) return answer.value;
-        if (name === 'GetVariable' && arguments[0] === '$version') return MORVANE_VERSION;
-        return idle[name];
+        return answer ? answer.value : idleAnswer(name, arguments);
       };
-      [HTMLObjectElement, HTMLEmbedElement].forEach(function (type) {
-        Object.defineProperty(type.prototype, name, {value: method, configurable: true, writable: true});
+      [HTMLObjectElement, HTMLEmbedElement].forEach(function (element) {
+        Object.defineProperty(element.prototype, name, {value: method, configurable: true, writable: true});
       });
     });
   } catch (e) {}
@@ -125,9 +132,20 @@
       sheet.replaceSync(selector + '{display:none!important}ruffle-player{visibility:inherit}');
       document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
     } catch (e) {}
+    // What the movie script gets of this one, once.
+    var page = {
+      selector: selector,
+      viaXhr: viaXhr,
+      pluginMethods: Object.keys(pluginMethods),
+      idleAnswer: idleAnswer,
+      // hook(element, name, args): {value} for a movie element it knows, else null.
+      answerPluginMethods: function (hook) { pluginHook = hook; },
+      // route(url, input, init): a promise for a request it takes, else null.
+      routeFetch: function (route) { fetchRoute = route; }
+    };
     Object.defineProperty(window, '__morvaneFlashBegin', {configurable: true, value: function (run) {
       delete window.__morvaneFlashBegin;
-      movies = run(selector, function (hook) { pluginHook = hook; }, viaXhr);
+      movies = run(page);
     }});
     var add = function (src, then) {
       var s = document.createElement('script');

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "web/flash/FlashPlayerFiles.h"
 
@@ -83,6 +85,49 @@ TEST(FlashPlayerFiles, InjectionConfiguresThePlayerAndLoadsItFromOurScheme) {
   EXPECT_FALSE(script.contains(QLatin1String("BASE")) || script.contains(QLatin1String("CONFIG")) ||
                script.contains(QLatin1String("SELECTOR")))
       << "every placeholder filled";
+}
+
+// Every MORVANE_ name a script's source holds is filled in what the pages get,
+// with the value the program means; a name left over is a syntax error in every page.
+TEST(FlashPlayerFiles, EveryPlaceholderOfEveryScriptIsFilled) {
+  const QRegularExpression placeholder(QStringLiteral("\\bMORVANE_[A-Z]+\\b"));
+  const QString sources = QString::fromLocal8Bit(qgetenv("MORVANE_SOURCE_DIR")) + QStringLiteral("/src/web/scripts/");
+  const QString relay = QStringLiteral("ws://127.0.0.1:4321/relay");
+  const struct {
+    QStringList files;  // what the script is made of
+    QString served;
+    QStringList values;  // what must stand in it
+  } cases[] = {
+      {{QStringLiteral("FlashPageScript.js")},
+       FlashPlayerFiles::injectionScript(),
+       {QStringLiteral("\"morvane-player://ruffle/\""), QStringLiteral("\"WIN 32,0,0,0\""), QStringLiteral("\"autoplay\":\"on\"")}},
+      {{QStringLiteral("FlashMovies.js"), QStringLiteral("movies/MovieRequests.js"), QStringLiteral("movies/MovieSockets.js"),
+        QStringLiteral("movies/MoviePlayers.js"), QStringLiteral("movies/MovieHandles.js")},
+       QString::fromUtf8(FlashPlayerFiles::moviesScript(relay)),
+       {QStringLiteral("\"morvane-player://ruffle/\""), QStringLiteral("\"") + relay + QStringLiteral("\""),
+        QStringLiteral("\"") + FlashPlayerFiles::bridgeUrl() + QStringLiteral("\"")}},
+  };
+  for (const auto& c : cases) {
+    int named = 0;
+    for (const QString& file : c.files) {
+      QFile f(sources + file);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+      const QString source = QString::fromUtf8(f.readAll());
+      // Every file is in what is served (its first code line stands there).
+      const QStringList lines = source.split(QLatin1Char('\n'));
+      const auto code = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+        return !l.trimmed().isEmpty() && !l.trimmed().startsWith(QLatin1String("//"));
+      });
+      ASSERT_NE(code, lines.end()) << file.toStdString();
+      EXPECT_TRUE(c.served.contains(*code)) << file.toStdString() << " is not in what is served";
+      for (auto it = placeholder.globalMatch(source); it.hasNext(); it.next()) ++named;
+    }
+    EXPECT_GT(named, 0) << c.files.join(QLatin1Char(' ')).toStdString();
+    const QRegularExpressionMatch left = placeholder.match(c.served);
+    EXPECT_FALSE(left.hasMatch()) << c.files.first().toStdString() << ": " << left.captured().toStdString() << " not filled";
+    for (const QString& value : c.values)
+      EXPECT_TRUE(c.served.contains(value)) << c.files.first().toStdString() << " lacks " << value.toStdString();
+  }
 }
 
 }  // namespace
