@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QTimer>
@@ -12,7 +11,6 @@
 
 #include "platform/FreedMemory.h"
 #include "web/flash/MimeType.h"
-#include "web/flash/NetworkAddress.h"
 
 namespace {
 
@@ -95,15 +93,7 @@ FlashNetworkBridge::FlashNetworkBridge(QWebEngineCookieStore* cookies, QObject* 
 FlashNetworkBridge::~FlashNetworkBridge() { *m_alive = false; }
 
 void FlashNetworkBridge::setLookup(Lookup lookup) {
-  if (lookup) {
-    m_lookup = std::move(lookup);
-    return;
-  }
-  m_lookup = [this](const QString& host, std::function<void(const QList<QHostAddress>&)> done) {
-    QHostInfo::lookupHost(host, this, [done = std::move(done)](const QHostInfo& info) {
-      done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
-    });
-  };
+  m_lookup = lookup ? std::move(lookup) : network_address::systemLookup(this);
 }
 
 QNetworkAccessManager& FlashNetworkBridge::network() {
@@ -204,14 +194,13 @@ void FlashNetworkBridge::start(Request request) {
 
   m_lookup(host, [this, alive = std::weak_ptr<bool>(m_alive), request, pageSpace](const QList<QHostAddress>& addresses) {
     if (alive.expired() || !request.job) return;
-    if (addresses.isEmpty()) return fail(request, QStringLiteral("name not found"));
-    for (const QHostAddress& a : addresses)
-      if (!network_address::mayReach(pageSpace, network_address::spaceOf(a))) return refuse(request, QStringLiteral("local network"));
+    const network_address::Choice choice = network_address::choose(pageSpace, addresses);
+    if (choice.verdict == network_address::Choice::Verdict::NotFound) return fail(request, QStringLiteral("name not found"));
+    if (choice.verdict == network_address::Choice::Verdict::Local) return refuse(request, QStringLiteral("local network"));
     Destination d{request.target, {}};
     if (request.target.scheme() == QLatin1String("http")) {
-      // The address just checked is the one connected to: a name that
-      // answers differently a moment later gains nothing.
-      d.connectTo.setHost(addresses.first().toString());
+      // The address just checked is the one connected to.
+      d.connectTo.setHost(choice.address.toString());
       d.hostHeader = hostHeaderOf(request.target);
     }
     resolved(request, d);

@@ -13,6 +13,7 @@
 #include "web/flash/BridgeCookieJar.h"
 #include "web/flash/FlashPolicy.h"
 #include "web/flash/HostResolverRules.h"
+#include "web/flash/NetworkAddress.h"
 
 class QNetworkReply;
 class QWebEngineCookieStore;
@@ -66,7 +67,7 @@ class FlashNetworkBridge : public QObject {
   // here (tests give the answers a hostile name server could; an empty
   // function sets the system's again). `done` gets the addresses, none when
   // the name has none.
-  using Lookup = std::function<void(const QString& host, std::function<void(const QList<QHostAddress>&)> done)>;
+  using Lookup = network_address::Lookup;
   void setLookup(Lookup lookup);
 
  private:

@@ -1,6 +1,5 @@
 #include "web/flash/FlashSocketRelay.h"
 
-#include <QHostInfo>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -84,6 +83,7 @@ FlashSocketRelay::FlashSocketRelay(HostResolverRules rules, QObject* parent)
   quint32 words[4];
   QRandomGenerator::system()->fillRange(words);
   m_secret = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+  setLookup({});
   connect(m_listener, &QTcpServer::newConnection, this, &FlashSocketRelay::accept);
   connect(m_websockets, &QWebSocketServer::newConnection, this, [this] {
     while (m_websockets->hasPendingConnections()) bind(m_websockets->nextPendingConnection());
@@ -212,13 +212,21 @@ void FlashSocketRelay::route(quint64 id) {
     link->address = literal;
     return resolved(id);
   }
-  QHostInfo::lookupHost(link->host, this, [this, id](const QHostInfo& info) {
+  m_lookup(link->host, [this, alive = QPointer<FlashSocketRelay>(this), id](const QList<QHostAddress>& addresses) {
+    if (!alive) return;
     Link* link = find(id);
     if (!link) return;
+    const network_address::Choice choice = network_address::choose(link->pageSpace, addresses);
+    if (choice.verdict == network_address::Choice::Verdict::Local)
+      return refuse(id, QStringLiteral("refused"), QStringLiteral("local network"));
     // One address, used for every connection to the host: the one checked.
-    if (info.error() == QHostInfo::NoError && !info.addresses().isEmpty()) link->address = info.addresses().first();
+    link->address = choice.address;
     resolved(id);
   });
+}
+
+void FlashSocketRelay::setLookup(network_address::Lookup lookup) {
+  m_lookup = lookup ? std::move(lookup) : network_address::systemLookup(this);
 }
 
 void FlashSocketRelay::resolved(quint64 id) {

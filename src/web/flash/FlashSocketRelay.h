@@ -75,6 +75,10 @@ class FlashSocketRelay : public QObject {
   // the pages' script, which makes the rest itself.
   QString proxyBase() const;
 
+  // How a target's name becomes addresses (the system's resolver unless set;
+  // an empty function sets it again), judged as the HTTP bridge judges them.
+  void setLookup(network_address::Lookup lookup);
+
   // What became of each connection, in order: "<verdict> <host>:<port>",
   // the verdict one of "connected", "allowed" (a probe), "refused:<reason>",
   // "failed:<reason>".
@@ -124,6 +128,7 @@ class FlashSocketRelay : public QObject {
   QTcpServer* m_listener;
   QWebSocketServer* m_websockets;
   HostResolverRules m_rules;
+  network_address::Lookup m_lookup;
   QByteArray m_secret;
   QHash<quint64, Link*> m_links;
   quint64 m_nextId = 1;

@@ -1,6 +1,7 @@
 #include "web/flash/NetworkAddress.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -87,6 +88,25 @@ bool isRestrictedPort(int port) {
       3659, 4045, 4190, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6679, 6697, 10080};
   if (port < 0 || port > 65535) return true;
   return std::binary_search(kBad.begin(), kBad.end(), port);
+}
+
+}  // namespace network_address
+
+namespace network_address {
+
+Lookup systemLookup(QObject* context) {
+  return [context](const QString& host, std::function<void(const QList<QHostAddress>&)> done) {
+    QHostInfo::lookupHost(host, context, [done = std::move(done)](const QHostInfo& info) {
+      done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+    });
+  };
+}
+
+Choice choose(Space page, const QList<QHostAddress>& addresses) {
+  if (addresses.isEmpty()) return {};
+  for (const QHostAddress& a : addresses)
+    if (!mayReach(page, spaceOf(a))) return {Choice::Verdict::Local, {}};
+  return {Choice::Verdict::Reach, addresses.first()};
 }
 
 }  // namespace network_address

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHostAddress>
+#include <QList>
 #include <QString>
+#include <functional>
 
-class QHostAddress;
+class QObject;
 
 // Which addresses belong to the user's own machine or network, so that an
 // outside page cannot make the program reach them for it; and which ports a
@@ -33,6 +36,23 @@ inline bool mayReach(Space page, Space target) { return static_cast<int>(target)
 // Anything but a public address.
 bool isLocal(const QHostAddress& address);
 bool isLocalName(const QString& host);
+
+// How a name becomes addresses: `done` gets them, none when the name has
+// none. The system's resolver, or in tests the answers a hostile name server could give.
+using Lookup = std::function<void(const QString& host, std::function<void(const QList<QHostAddress>&)> done)>;
+// The system's resolver; answers arrive on `context`'s thread, never after it is gone.
+Lookup systemLookup(QObject* context);
+
+// What a page in `page` may connect to of a name's addresses: the first, and
+// only when none of them is beyond its reach (which one a connection of the
+// system's would take is not ours to know). The address chosen is the one to
+// connect to, so a name that answers otherwise a moment later gains nothing.
+struct Choice {
+  enum class Verdict { Reach, NotFound, Local };
+  Verdict verdict = Verdict::NotFound;
+  QHostAddress address;  // null unless Reach
+};
+Choice choose(Space page, const QList<QHostAddress>& addresses);
 
 // The ports the browser refuses to connect to (the fetch standard's "bad
 // ports": other protocols' services a request could be smuggled into).

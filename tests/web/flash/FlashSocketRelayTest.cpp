@@ -3,6 +3,7 @@
 // local network for an outside page, byte-exact both ways.
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -284,6 +285,51 @@ TEST(FlashSocketRelay, AnOutsidePageNeverReachesThisMachineOrTheLocalNetwork) {
     EXPECT_TRUE(lastVerdict(relay).startsWith(QLatin1String("refused:local network ")));
     EXPECT_EQ(target.connections(), before);
   }
+}
+
+// A name's addresses are judged as a whole, and the one judged is the one
+// every connection of the socket (policy and target) goes to.
+TEST(FlashSocketRelay, NameLookupsAreJudgedAndPinned) {
+  FakeHost target(policyDoc("<allow-access-from domain=\"*\" to-ports=\"*\"/>"));
+  FlashSocketRelay relay{HostResolverRules()};
+  ASSERT_TRUE(relay.start());
+  const QHash<QString, QList<QHostAddress>> answers = {
+      {QStringLiteral("loop.test"), {QHostAddress(QStringLiteral("127.0.0.1"))}},
+      {QStringLiteral("lan.test"), {QHostAddress(QStringLiteral("10.1.2.3"))}},
+      {QStringLiteral("mixed.test"), {QHostAddress(QStringLiteral("8.8.8.8")), QHostAddress(QStringLiteral("192.168.1.1"))}},
+      {QStringLiteral("nat64.test"), {QHostAddress(QStringLiteral("64:ff9b::7f00:1"))}},
+      {QStringLiteral("pin.test"), {QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("127.0.0.2"))}},
+  };
+  QStringList asked;
+  relay.setLookup([&](const QString& host, std::function<void(const QList<QHostAddress>&)> done) {
+    asked << host;
+    done(answers.value(host));
+  });
+  const struct {
+    QString origin, host, verdict;
+  } cases[] = {
+      {kPage, QStringLiteral("loop.test"), QStringLiteral("refused:local network ")},
+      {kPage, QStringLiteral("lan.test"), QStringLiteral("refused:local network ")},
+      {kPage, QStringLiteral("mixed.test"), QStringLiteral("refused:local network ")},
+      {kPage, QStringLiteral("nat64.test"), QStringLiteral("refused:local network ")},
+      {kPage, QStringLiteral("nowhere.test"), QStringLiteral("failed:name not found ")},
+      {QStringLiteral("http://localhost:8080"), QStringLiteral("pin.test"), QStringLiteral("connected ")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host.toStdString());
+    asked.clear();
+    const int before = target.connections();
+    Client client(relay.proxyUrl(c.host, target.port()), c.origin);
+    EXPECT_EQ(client.opens(), c.verdict.startsWith(QLatin1String("connected")));
+    EXPECT_TRUE(lastVerdict(relay).startsWith(c.verdict)) << lastVerdict(relay).toStdString();
+    EXPECT_EQ(asked, QStringList{c.host}) << "one lookup per socket";
+    if (!c.verdict.startsWith(QLatin1String("connected"))) {
+      EXPECT_EQ(target.connections(), before);
+    }
+  }
+  // The policy request and the socket itself both went to the first address,
+  // the one judged (the test's host listens on 127.0.0.1 alone; one lookup, above).
+  EXPECT_GE(target.connections(), 2);
 }
 
 TEST(FlashSocketRelay, BoundsTheConnectionsOfOnePage) {

@@ -75,4 +75,30 @@ TEST(NetworkAddress, RestrictedPorts) {
     EXPECT_FALSE(network_address::isRestrictedPort(port)) << port;
 }
 
+TEST(NetworkAddress, ANameIsReachedOnlyWhenAllItsAddressesAre) {
+  using Verdict = network_address::Choice::Verdict;
+  using network_address::Space;
+  const QHostAddress pub(QStringLiteral("8.8.8.8")), pub2(QStringLiteral("1.1.1.1")), lan(QStringLiteral("10.0.0.7")),
+      loop(QStringLiteral("127.0.0.1"));
+  const struct {
+    Space page;
+    QList<QHostAddress> addresses;
+    Verdict verdict;
+    QHostAddress chosen;
+  } cases[] = {
+      {Space::Public, {}, Verdict::NotFound, {}},
+      {Space::Public, {pub, pub2}, Verdict::Reach, pub},
+      {Space::Public, {pub, lan}, Verdict::Local, {}},
+      {Space::Public, {lan, pub}, Verdict::Local, {}},
+      {Space::Private, {lan, pub}, Verdict::Reach, lan},
+      {Space::Private, {pub, loop}, Verdict::Local, {}},
+      {Space::Loopback, {loop, lan}, Verdict::Reach, loop},
+  };
+  for (const auto& c : cases) {
+    const network_address::Choice choice = network_address::choose(c.page, c.addresses);
+    EXPECT_EQ(choice.verdict, c.verdict) << c.addresses.size() << " addresses, page space " << static_cast<int>(c.page);
+    EXPECT_EQ(choice.address, c.chosen);
+  }
+}
+
 }  // namespace
