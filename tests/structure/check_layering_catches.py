@@ -68,4 +68,30 @@ for name, files, message in CASES:
             print(f'FAIL {name}: exit {run.returncode} (expected {expected}), said {lines}, stderr {run.stderr!r}')
         else:
             print(f'ok   {name}')
+
+# The mirror of src/ in tests/: (name, files under a root holding src/ and tests/, first line said or None).
+MIRROR = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check_tests_mirror.py')
+MIRROR_CASES = [
+    ('tests mirror src', {'src/web/flash/F.cpp': '', 'tests/web/flash/FTest.cpp': '', 'tests/web/flash/movies/M.hx': '',
+                          'tests/formats/win/LiveTest.cpp': '', 'src/formats/P.cpp': '', 'tests/support/S.cpp': ''}, None),
+    ('a test folder src does not have', {'src/web/W.cpp': '', 'tests/web/flash/FTest.cpp': ''},
+     'web/flash: tests of src/web/flash, which does not exist'),
+    ('a test at the top of tests', {'tests/LooseTest.cpp': ''}, 'LooseTest.cpp: a test outside every folder of src/'),
+]
+for name, files, message in MIRROR_CASES:
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, 'src'))
+        for rel, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
+            with open(os.path.join(root, rel), 'w') as f:
+                f.write(text)
+        run = subprocess.run([sys.executable, MIRROR, os.path.join(root, 'src'), os.path.join(root, 'tests')],
+                             capture_output=True, text=True)
+        lines = run.stdout.splitlines()
+        said = message is None or any(line.startswith(message) for line in lines)
+        if run.returncode != (0 if message is None else 1) or not said or run.stderr:
+            failures += 1
+            print(f'FAIL {name}: exit {run.returncode}, said {lines}, stderr {run.stderr!r}')
+        else:
+            print(f'ok   {name}')
 sys.exit(1 if failures else 0)
