@@ -49,6 +49,10 @@ install_script_linter() {
 }
 
 jobs=$(nproc)
+# Every test program leaves a gtest report in <build>/test-reports; a skip
+# that tests/allowed_skips.txt does not list fails the test command.
+fresh_reports() { rm -rf "$1/test-reports" && mkdir -p "$1/test-reports"; }
+check_skips() { python3 tests/check_skips.py "$1" "$1/test-reports"; }
 build_plain() {
   install_flash_player
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_WERROR="${werror:-OFF}" \
@@ -69,13 +73,18 @@ case "$mode" in
     install_script_linter
     build_plain
     export QTWEBENGINE_DISABLE_SANDBOX=1
-    xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build --output-on-failure -j 2
+    fresh_reports build
+    GTEST_OUTPUT="xml:$PWD/build/test-reports/" \
+      xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build --output-on-failure -j 2
+    check_skips build
     # Qt-free and QtCore-only code again under AddressSanitizer + UndefinedBehaviorSanitizer.
     cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BENCH=OFF >/dev/null
     cmake --build build-release -j "$jobs" --target morvane
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_GUI=OFF -DMORVANE_SANITIZE=ON -DMORVANE_WERROR=ON >/dev/null
     cmake --build build-asan -j "$jobs"
-    ctest --test-dir build-asan --output-on-failure -j 2
+    fresh_reports build-asan
+    GTEST_OUTPUT="xml:$PWD/build-asan/test-reports/" ctest --test-dir build-asan --output-on-failure -j 2
+    check_skips build-asan
     # The fuzzers replay their committed corpora.
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_GUI=OFF -DMORVANE_FUZZ=ON -DMORVANE_WERROR=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -87,7 +96,12 @@ case "$mode" in
       -DMORVANE_HOST_GBK_TABLE_DUMP="$PWD/build/tests/platform/gbk_table_dump" >/dev/null
     cmake --build build-win -j "$jobs"
     rm -rf build-win/wine-prefix
-    ctest --test-dir build-win --output-on-failure
+    fresh_reports build-win
+    # The programs run under Wine, which shows this machine's / as drive Z:.
+    GTEST_OUTPUT="xml:Z:$(printf '%s' "$PWD/build-win/test-reports/" | tr / '\\\\')" ctest --test-dir build-win --output-on-failure
+    ctest --test-dir build-win -N -R '^portable_gbk_tables_test$' | grep -q 'Total Tests: 1' ||
+      { echo "the GBK table comparison is not among the Windows flavour's tests" >&2; exit 1; }
+    check_skips build-win
     ;;
   *)
     echo "usage: $0 run|test" >&2

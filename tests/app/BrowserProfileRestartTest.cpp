@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -54,7 +57,7 @@ bool homeRequested(const RecordingHttpServer::Request& r) {
 
 RecordingHttpServer::Reply homeSetting(const QList<QByteArray>& cookies) {
   RecordingHttpServer::Reply reply;
-  reply.body = "<!doctype html><body>home<img src=\"/loaded.png\"></body>";
+  reply.body = "<!doctype html><body style=\"background:#12d45a\">home<img src=\"/loaded.png\"></body>";
   for (const QByteArray& c : cookies) reply.extraHeaders << "Set-Cookie: " + c + "; Path=/";
   return reply;
 }
@@ -70,6 +73,19 @@ QString firstHomeCookie() {
   for (const auto& r : testServer().requests())
     if (homeRequested(r)) return r.cookie;
   return QStringLiteral("<no request>");
+}
+
+// True once the screen shows the home page's own colour: the program has
+// drawn its window and the page in it, through whatever it draws with.
+bool homePageOnScreen() {
+  const QColor page(0x12, 0xd4, 0x5a);
+  return gui_test::waitUntil([&] {
+    const QImage screen = gui_test::screenArea(QGuiApplication::primaryScreen()->geometry());
+    for (int y = 0; y < screen.height(); y += 8)
+      for (int x = 0; x < screen.width(); x += 8)
+        if (screen.pixelColor(x, y) == page) return true;
+    return false;
+  }, 30000);
 }
 
 // The files the running program has mapped, as /proc lists them; empty when it cannot be read.
@@ -144,6 +160,8 @@ TEST_F(BrowserProfileRestart, AStartLoadsNeitherTheAudioLibraryNorTheImageFormat
   ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/loaded.png"); },
                                    30000))
       << program.output().toStdString();
+  // Its window and the page drawn: the fonts and any image decoding have been needed by now.
+  ASSERT_TRUE(homePageOnScreen()) << program.output().toStdString();
   const QByteArray mapped = mappings(program.pid());
   ASSERT_TRUE(mapped.contains("libQt6WebEngineCore")) << "read the program's own mappings";
   EXPECT_FALSE(mapped.contains("libQt6Multimedia"));
@@ -176,6 +194,8 @@ TEST_F(BrowserProfileRestart, InSoftwareNoOpenGlDriverIsLoadedAndWithOpenGlThePa
     ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/loaded.png"); },
                                      30000))
         << program.output().toStdString();
+    // The page drawn on the screen: drawing with OpenGL would have loaded its driver by now.
+    ASSERT_TRUE(homePageOnScreen()) << program.output().toStdString();
     const QByteArray mapped = mappings(program.pid());
     ASSERT_TRUE(mapped.contains("libQt6WebEngineCore")) << "read the program's own mappings";
     EXPECT_EQ(openGlDriverMapped(mapped), graphics == QLatin1String("opengl"));

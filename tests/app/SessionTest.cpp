@@ -122,7 +122,8 @@ TEST_F(SessionTest, TheSettingsSwitchesActOnTheDefaultWindowWithoutBringingItFor
     box->setChecked(true);
     EXPECT_FALSE(window->control(QString::fromLatin1(c.control))->isHidden());
     EXPECT_EQ(session.mainWindows(), QList<Form1*>{window});
-    QTest::qWait(300);
+    // An activation of the main window would show as X events queued by now.
+    gui_test::xRoundTrip();
     EXPECT_EQ(QApplication::activeWindow(), dialog);
     gui_test::closeAllWindows();
   }

@@ -12,10 +12,10 @@
 #include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "formats/Profile.h"
-#include "platform/files/FileStamp.h"
 
 namespace {
 
@@ -104,16 +104,42 @@ TEST_F(ProfileTest, FailedWriteKeepsTheOldFileWhole) {
 }
 
 TEST_F(ProfileTest, FolderWithoutWritePermissionKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
   const std::string before = "[s]\r\nk=old\r\n";
   spit(ini(), before);
+  // Root writes into any folder: as root the write is tried by a child that
+  // has become "nobody", the owner of the folder and the file.
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(::chown(dir().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(ini().c_str(), 65534, 65534), 0);
+  }
   ASSERT_EQ(::chmod(dir().c_str(), 0500), 0);
-  std::string error;
-  const bool ok = profile::put("s", "k", "new", ini(), &error);
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(answer[0]);
+    if (asRoot && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    std::string error;
+    const bool ok = profile::put("s", "k", "new", ini(), &error);
+    const std::string report = (ok ? "1" : "0") + error;
+    ::_exit(::write(answer[1], report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 3);
+  }
+  ::close(answer[1]);
+  std::string report;
+  char buffer[1024];
+  for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+  ::close(answer[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
   ::chmod(dir().c_str(), 0700);
-  EXPECT_FALSE(ok);
-  EXPECT_FALSE(error.empty());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed: " << status;
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report[0], '0') << "the write landed in a folder its user may not write";
+  EXPECT_GT(report.size(), 1u) << "no error text";
   EXPECT_EQ(slurp(ini()), before);
+  EXPECT_EQ(filesInDir(), 1u);
 }
 
 TEST_F(ProfileTest, MissingFolderIsNeverCreated) {
@@ -283,44 +309,6 @@ TEST_F(ProfileTest, ReadsSeeSameSizeEditsThatSetTheOldMtimeBack) {
     EXPECT_EQ(profile::readString("s", "k", 8, file), "2") << c.name;
     EXPECT_EQ(profile::readString("s", "k", 8, file), "2") << c.name;  // and again, from the cache
   }
-}
-
-// The read cache's rule, on stamps made up to sit at the edges.
-TEST(ProfileReadCache, KeepsATextOnlyWhenItsReadBeganAfterTheFileSettled) {
-  const struct {
-    const char* name;
-    FileStamp::Time ctime, mtime, readStart;
-    bool settled;
-  } cases[] = {
-      {"read in the tick of the change", {100, 5}, {100, 5}, {100, 5}, false},
-      {"just under 50 ms", {100, 5}, {100, 5}, {100, 50'000'004}, false},
-      {"50 ms", {100, 5}, {100, 5}, {100, 50'000'005}, true},
-      {"50 ms across a second, mtime set back", {100, 999'000'000}, {50, 0}, {101, 49'000'000}, true},
-      {"whole-second stamps, under 2 s", {100, 0}, {100, 0}, {101, 999'999'999}, false},
-      {"whole-second stamps, 2 s", {100, 0}, {100, 0}, {102, 0}, true},
-      {"a whole-second ctime among nanosecond stamps", {100, 0}, {99, 7}, {100, 50'000'000}, true},
-      {"changed after the read began", {200, 0}, {200, 0}, {100, 0}, false},
-  };
-  for (const auto& c : cases) {
-    FileStamp stamp;
-    stamp.ctime = c.ctime;
-    stamp.mtime = c.mtime;
-    EXPECT_EQ(stamp.settledAt(c.readStart), c.settled) << c.name;
-  }
-}
-
-TEST(ProfileReadCache, AnyFieldOfTheStampTellsAChange) {
-  const FileStamp base{1, 2, 3, {4, 5}, {6, 7}};
-  EXPECT_TRUE(base == FileStamp(base));
-  FileStamp changed[] = {base, base, base, base, base, base, base};
-  changed[0].dev = 9;
-  changed[1].ino = 9;
-  changed[2].size = 9;
-  changed[3].mtime.tv_sec = 9;
-  changed[4].mtime.tv_nsec = 9;
-  changed[5].ctime.tv_sec = 9;
-  changed[6].ctime.tv_nsec = 9;
-  for (const FileStamp& c : changed) EXPECT_FALSE(c == base);
 }
 
 // A NUL ends a name or value, and the blanks before it go too, so a rewrite

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "navigation/QqLauncher.h"
+#include "platform/process/ChildEnvironment.h"
 
 using qq_launcher::QqCommand;
 using qq_launcher::startQqClient;
@@ -38,6 +39,7 @@ class QqLauncherTest : public ::testing::Test {
 
     const QString script = QStringLiteral(
                                "#!/bin/sh\n"
+                               "env > '%1/env-'$$\n"
                                "tmp='%1/.call-'$$\n"
                                "{ printf 'WINEPREFIX=%s\\n' \"$WINEPREFIX\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; "
                                "done; } > \"$tmp\"\n"
@@ -56,6 +58,18 @@ class QqLauncherTest : public ::testing::Test {
   }
 
   QString prefix() const { return m_prefix.path(); }
+
+  // The environment the fake wine of a run saw (its call file names the run).
+  QMap<QString, QString> environmentOf(const QString& callFile) const {
+    QMap<QString, QString> env;
+    QFile f(m_calls.path() + QStringLiteral("/env-") + callFile.mid(QStringLiteral("call-").size()));
+    if (!f.open(QIODevice::ReadOnly)) return env;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+      const qsizetype at = line.indexOf(QLatin1Char('='));
+      if (at > 0) env.insert(line.left(at), line.mid(at + 1));
+    }
+    return env;
+  }
 
   // Creates an empty file at `relative` below `root`.
   static void touch(const QString& root, const QString& relative) {
@@ -237,6 +251,30 @@ TEST_F(QqLauncherTest, RegistryToRunningClient) {
   ASSERT_EQ(calls.size(), 1);
   EXPECT_EQ(calls[0].arguments, minimized(text1));
   EXPECT_EQ(calls[0].winePrefix, prefix());
+}
+
+// The client gets the environment the user started us with: what this
+// process set for itself only (no OpenGL for the toolkit) is not passed on,
+// and what the user set is.
+TEST_F(QqLauncherTest, TheClientGetsTheUsersEnvironmentNotOurOwnSettings) {
+  touch(prefix(), QStringLiteral("drive_c/QQ/Bin/QQ.exe"));
+  qunsetenv("MORVANE_TEST_OURS_ONLY");
+  qputenv("MORVANE_TEST_OVERRIDDEN", "the user's");
+  qputenv("MORVANE_TEST_USERS", "kept");
+  child_environment::setForThisProcess("MORVANE_TEST_OURS_ONLY", "none");
+  child_environment::setForThisProcess("MORVANE_TEST_OVERRIDDEN", "ours");
+  ASSERT_EQ(qgetenv("MORVANE_TEST_OVERRIDDEN"), QByteArray("ours"));
+  ASSERT_TRUE(startQqClient(QStringLiteral("C:\\QQ\\Bin\\QQ.exe"), QqCommand::qq_Click).started);
+  ASSERT_EQ(waitForCalls(1).size(), 1);
+  const QMap<QString, QString> env = environmentOf(callFiles().value(0));
+  ASSERT_FALSE(env.isEmpty());
+  EXPECT_FALSE(env.contains(QStringLiteral("MORVANE_TEST_OURS_ONLY"))) << env.value(QStringLiteral("MORVANE_TEST_OURS_ONLY")).toStdString();
+  EXPECT_EQ(env.value(QStringLiteral("MORVANE_TEST_OVERRIDDEN")), QStringLiteral("the user's"));
+  EXPECT_EQ(env.value(QStringLiteral("MORVANE_TEST_USERS")), QStringLiteral("kept"));
+  EXPECT_EQ(env.value(QStringLiteral("WINEPREFIX")), prefix());
+  qunsetenv("MORVANE_TEST_OURS_ONLY");
+  qunsetenv("MORVANE_TEST_OVERRIDDEN");
+  qunsetenv("MORVANE_TEST_USERS");
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(DriveC, ReadOnlyDriveWithEveryFileInPlaceStartsSilentlyOnTheFile) {
   gui_test::session().start();
   expectRunning();
   EXPECT_EQ(slotCaption(2), QStringLiteral("二号"));
-  EXPECT_TRUE(hardening::settledMessages(messages, 500).isEmpty());
+  EXPECT_TRUE(hardening::messagesAfterTheStart(messages).isEmpty());
   EXPECT_EQ(drive.readFile(paths::settingsFile()), settings);
 }
 

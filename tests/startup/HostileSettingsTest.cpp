@@ -105,7 +105,7 @@ TEST_F(HostileSettings, FileWithoutAnyPermission) {
     EXPECT_EQ(drive.readFile(paths::settingsFile()), SettingsStore::defaultFileBytes());
     EXPECT_EQ(backup(), mine);
   }
-  EXPECT_TRUE(hardening::settledMessages(messages, 500).isEmpty());
+  EXPECT_TRUE(hardening::messagesAfterTheStart(messages).isEmpty());
 }
 
 TEST_F(HostileSettings, FiftyMegabyteFileIsReadWhereverTheKeysAreAndNotRewritten) {
@@ -126,7 +126,7 @@ TEST_F(HostileSettings, FiftyMegabyteFileIsReadWhereverTheKeysAreAndNotRewritten
   EXPECT_EQ(QFileInfo(settingsLocal()).size(), big.size());
   EXPECT_TRUE(drive.readFile(paths::settingsFile()) == big);
   EXPECT_FALSE(QFileInfo::exists(backupLocal()));
-  EXPECT_TRUE(hardening::settledMessages(messages, 500).isEmpty());
+  EXPECT_TRUE(hardening::messagesAfterTheStart(messages).isEmpty());
 }
 
 TEST_F(HostileSettings, BinaryGarbageIsResetWithTheGarbageKeptAsBackup) {
@@ -138,7 +138,7 @@ TEST_F(HostileSettings, BinaryGarbageIsResetWithTheGarbageKeptAsBackup) {
   EXPECT_TRUE(backup() == garbage);
   EXPECT_EQ(slotCaption(2), QStringLiteral("自定义2"));
   // A version reset is silent.
-  EXPECT_TRUE(hardening::settledMessages(messages, 500).isEmpty());
+  EXPECT_TRUE(hardening::messagesAfterTheStart(messages).isEmpty());
 }
 
 TEST_F(HostileSettings, GarbageAroundValidSectionsIsReadAndLeftAlone) {

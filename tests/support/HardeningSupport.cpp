@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -84,10 +83,16 @@ QStringList strayFiles(const QString& folder, const QStringList& keep) {
 
 QStringList settledMessages(const gui_test::MessageCapture& messages, int timeoutMs) {
   gui_test::waitUntil([&] { return !messages.texts().isEmpty(); }, timeoutMs);
-  // Anything queued behind the first message gets its chance to show.
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  // Anything queued behind the first message (posted events, X events) is handled now.
+  gui_test::xRoundTrip();
+  return messages.texts();
+}
+
+QStringList messagesAfterTheStart(const gui_test::MessageCapture& messages) {
+  // The start's report goes out through the event queue right after the
+  // start: once the queue (and the X server's events) is handled, a report
+  // that is not there was never made.
+  gui_test::xRoundTrip();
   return messages.texts();
 }
 

@@ -13,8 +13,9 @@ namespace hardening {
 bool runningAsRoot();
 
 // A size-limited tmpfs mounted over a folder for one test (drive C: itself),
-// unmounted when the object goes. Mounting needs CAP_SYS_ADMIN; without it
-// mount() fails and `why` says so, so the test can skip with that reason.
+// unmounted when the object goes. Mounting needs CAP_SYS_ADMIN, which the
+// tests get in a user namespace of their own (tests/support/in_own_namespaces.sh);
+// without it mount() fails and `why` says so, so the test can skip with that reason.
 class TmpfsMount {
  public:
   TmpfsMount() = default;
@@ -36,9 +37,13 @@ class TmpfsMount {
 // Names of files in `folder` other than `keep` (temporary files left behind).
 QStringList strayFiles(const QString& folder, const QStringList& keep);
 
-// Waits until at least one message was captured, then lets the event loop run
-// on a little so a second message would have arrived too.
+// Waits until at least one message was captured, then handles what was
+// queued behind it, so a second message would have arrived too.
 QStringList settledMessages(const gui_test::MessageCapture& messages, int timeoutMs = 8000);
+
+// The messages of a start that is expected to say nothing: what the start
+// queued has been handled, so an empty list proves none was made.
+QStringList messagesAfterTheStart(const gui_test::MessageCapture& messages);
 
 // The text the C library gives for an errno value, as the messages quote it.
 QString osError(int err);

@@ -7,6 +7,9 @@
 
 #include "web/GraphicsStack.h"
 
+#include "support/OwnNamespaces.h"
+
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,4 +90,46 @@ TEST(GraphicsStack, ARenderNodeTheUserMayNotOpenIsNoGpu) {
   EXPECT_FALSE(gpuSeenByOrdinaryUser(dev.path()));
   ASSERT_TRUE(node.setPermissions(readOnly | QFileDevice::WriteOwner | QFileDevice::WriteOther));
   EXPECT_TRUE(gpuSeenByOrdinaryUser(dev.path()));
+}
+
+// A desktop that has barred Qt's OpenGL (QT_XCB_GL_INTEGRATION=none) gets
+// software drawing even on a machine with a GPU. Asked in a child of its own
+// namespaces, with a folder holding a render node mounted over /dev.
+TEST(GraphicsStack, ADesktopThatBarredOpenGlGetsSoftwareEvenWithAGpu) {
+  QTemporaryDir dev;
+  ASSERT_TRUE(dev.isValid());
+  ASSERT_TRUE(QDir(dev.path()).mkpath(QStringLiteral("dri")));
+  QFile node(dev.filePath(QStringLiteral("dri/renderD128")));
+  ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+  node.close();
+  const struct {
+    const char* setting;      // MORVANE_GRAPHICS (null: unset)
+    const char* integration;  // QT_XCB_GL_INTEGRATION (null: unset)
+    Drawing expected;
+  } cases[] = {
+      {nullptr, nullptr, Drawing::OpenGL},  // the GPU decides
+      {nullptr, "none", Drawing::Software},
+      {nullptr, "xcb_egl", Drawing::OpenGL},  // another integration is no bar
+      {"", "none", Drawing::Software},
+      {"opengl", "none", Drawing::OpenGL},  // the user's setting still wins
+      {"software", nullptr, Drawing::Software},
+  };
+  const QByteArray folder = dev.path().toLocal8Bit();
+  for (const auto& c : cases) {
+    std::string why;
+    const int got = own_namespaces::run(
+        [&] {
+          if (::mount(folder.constData(), "/dev", nullptr, MS_BIND, nullptr) != 0) return 3;
+          if (!graphics_stack::gpuDevicePresent()) return 4;  // the fake /dev is not in place
+          if (c.setting) qputenv("MORVANE_GRAPHICS", c.setting); else qunsetenv("MORVANE_GRAPHICS");
+          if (c.integration) qputenv("QT_XCB_GL_INTEGRATION", c.integration); else qunsetenv("QT_XCB_GL_INTEGRATION");
+          return graphics_stack::choose() == Drawing::OpenGL ? 1 : 0;
+        },
+        &why);
+    if (got < 0) GTEST_SKIP() << "no namespaces of its own: " << why;
+    ASSERT_TRUE(got == 0 || got == 1) << "the child failed with " << got;
+    EXPECT_EQ(got == 1 ? Drawing::OpenGL : Drawing::Software, c.expected)
+        << "MORVANE_GRAPHICS " << (c.setting ? c.setting : "unset") << ", QT_XCB_GL_INTEGRATION "
+        << (c.integration ? c.integration : "unset");
+  }
 }

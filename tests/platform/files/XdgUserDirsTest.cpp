@@ -1,6 +1,16 @@
 // Screenshots go to the pictures folder the XDG user-dirs rules name.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/files/XdgUserDirs.h"
 #include "support/QtPrinting.h"
 
@@ -28,11 +38,66 @@ TEST(XdgUserDirs, PicturesFolderByTheRules) {
       {"$HOMEX is not $HOME", "", "XDG_PICTURES_DIR=\"$HOMEX/a\"\n", "/home/ann/Pictures"},
       {"dot-dot is resolved", "", "XDG_PICTURES_DIR=\"$HOME/a/../b\"\n", "/home/ann/b"},
       {"CR LF lines", "", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\r\n", "/home/ann/Bilder"},
+      {"an escaped quote is a quote", "", "XDG_PICTURES_DIR=\"$HOME/say \\\"cheese\\\"\"\n", "/home/ann/say \"cheese\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(xdg_user_dirs::picturesFolder(QString::fromUtf8(c.environment), QString::fromUtf8(c.userDirs), home),
               QString::fromUtf8(c.folder))
         << c.name;
+}
+
+// The rule on this process's files: a regular user-dirs.dirs is read; a pipe
+// in its place (nobody writing to it) is passed over instead of waiting on it.
+TEST(XdgUserDirs, ReadsTheConfigFileButNeverWaitsOnAPipe) {
+  QTemporaryDir home, config;
+  ASSERT_TRUE(home.isValid() && config.isValid());
+  const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME"), savedPictures = qgetenv("XDG_PICTURES_DIR");
+  qputenv("HOME", home.path().toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  qunsetenv("XDG_PICTURES_DIR");
+  const QString file = config.filePath(QStringLiteral("user-dirs.dirs"));
+
+  // Asked in a child, so a read that blocks ends with the child, not the test.
+  const auto askedInAChild = [](QString* answer) {
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(out[0]);
+      const QByteArray folder = xdg_user_dirs::picturesFolder().toUtf8();
+      ::_exit(::write(out[1], folder.constData(), static_cast<size_t>(folder.size())) == folder.size() ? 0 : 1);
+    }
+    ::close(out[1]);
+    pollfd ready{out[0], POLLIN, 0};
+    const bool answered = ::poll(&ready, 1, 30000) == 1;
+    QByteArray got;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (answered && (n = ::read(out[0], buffer, sizeof buffer)) > 0) got.append(buffer, n);
+    ::close(out[0]);
+    if (!answered) ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    *answer = QString::fromUtf8(got);
+    return answered && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+
+  QFile regular(file);
+  ASSERT_TRUE(regular.open(QIODevice::WriteOnly));
+  regular.write("XDG_PICTURES_DIR=\"$HOME/Shots\"\n");
+  regular.close();
+  QString answer;
+  EXPECT_TRUE(askedInAChild(&answer));
+  EXPECT_EQ(answer, home.path() + QStringLiteral("/Shots"));
+
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+  EXPECT_TRUE(askedInAChild(&answer)) << "the pipe held the lookup up";
+  EXPECT_EQ(answer, home.path() + QStringLiteral("/Pictures"));
+
+  qputenv("HOME", savedHome);
+  if (savedConfig.isNull()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", savedConfig);
+  if (!savedPictures.isNull()) qputenv("XDG_PICTURES_DIR", savedPictures);
 }
 
 }  // namespace

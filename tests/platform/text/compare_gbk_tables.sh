@@ -5,6 +5,10 @@
 set -euo pipefail
 host="$1"
 windows="$2"
+if [ -z "$host" ] || [ ! -x "$host" ]; then
+  echo "no host GBK table dump ('$host'): configure with -DMORVANE_HOST_GBK_TABLE_DUMP=<Linux build>/tests/platform/gbk_table_dump" >&2
+  exit 1
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$host" "$work/host.bin"

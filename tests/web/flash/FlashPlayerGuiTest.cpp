@@ -99,9 +99,13 @@ TEST_F(FlashPlayerTest, PageWithoutFlashLoadsNothingOfThePlayer) {
   EXPECT_TRUE(gui_test::evaluateInPage(m_browser, QStringLiteral("!!navigator.plugins['Shockwave Flash'] && "
                                                                 "!!navigator.mimeTypes['application/x-shockwave-flash']"))
                   .toBool());
-  // ...yet nothing of the player was fetched.
-  QTest::qWait(1500);
+  // ...yet nothing of the player was fetched: the page's document did all it
+  // does at its load before its sentinel, and brought no player script.
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
   EXPECT_EQ(handler->served().mid(before), QStringList());
+  EXPECT_EQ(gui_test::evaluateInPage(m_browser, QStringLiteral("document.querySelectorAll('script[src^=\"morvane-player:\"]').length"))
+                .toInt(),
+            0);
 
   // A movie written later by the page's own script brings the loader, its core and the WebAssembly.
   gui_test::evaluateInPage(m_browser, QStringLiteral(

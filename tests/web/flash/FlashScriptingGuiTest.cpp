@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QNetworkCookie>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QWebEngineCookieStore>
@@ -29,6 +30,7 @@ namespace {
 
 const QString kPageHost = QStringLiteral("user.qzone.qq.com");
 const QColor kShape(255, 0, 0);
+const QColor kPageColour(255, 255, 255);  // the page's own background (body style below)
 
 QByteArray scriptMovie() {
   QFile f(QStringLiteral(MORVANE_TEST_MOVIES "/script.swf"));
@@ -81,6 +83,8 @@ class FlashScriptingTest : public BrowserWindowTest {
     const QByteArray movie = scriptMovie();
     ASSERT_FALSE(movie.isEmpty()) << "the test movie was not built";
     testServer().setRoute(QStringLiteral("/flash/script.swf"), reply(movie, "application/x-shockwave-flash"));
+    // The same movie at a second address, for a page that changes its movie's address.
+    testServer().setRoute(QStringLiteral("/flash/again.swf"), reply(movie, "application/x-shockwave-flash"));
   }
 
   // Opens a page of the given body on the page host and waits for `movies` movies to call in.
@@ -105,10 +109,15 @@ class FlashScriptingTest : public BrowserWindowTest {
       EXPECT_EQ(js(QString::fromUtf8(c.expression)).toString(), QString::fromUtf8(c.expected)) << row << ": " << c.expression;
   }
 
-  // Waits until the movie's red square is (or is not) drawn around `centre`.
+  // Waits until the movie's red square is drawn around `centre`, or (drawn
+  // false) until the page's own colour shows there: a blank or black player
+  // left in place is not "not drawn".
   bool squareAt(QPoint centre, bool drawn = true) {
-    return gui_test::waitUntil([&] { return near(shown(centre), kShape) == drawn; }, 20000);
+    return gui_test::waitUntil([&] { return near(shown(centre), drawn ? kShape : kPageColour); }, 20000);
   }
+
+  // How many times the page's movies have started (each start calls movieReady).
+  int starts() { return js(QStringLiteral("__ready.length")).toInt(); }
 
   // The JSON of `expression` once it is no longer "" (or "" when the time is up).
   QString jsOnceSet(const QString& expression, int timeoutMs) {
@@ -277,11 +286,15 @@ TEST_F(FlashScriptingTest, TheMovieFollowsWhatThePageDoesToItsElement) {
       {"parent shown", "box.style.visibility = ''", atStart, {}, false},
       {"parent moved", "box.style.left = '240px'", QPoint(340, 130), atStart, false},
       {"parent back", "box.style.left = '40px'", atStart, QPoint(340, 130), false},
+      // The element's parent, and the player beside the element with it, moved elsewhere in the document.
+      {"parent moved in the DOM", "elsewhere.appendChild(box)", QPoint(440, 380), atStart, true},
+      {"parent put back", "document.body.insertBefore(box, elsewhere)", atStart, QPoint(440, 380), true},
       {"resized by its attributes", "kept.width = 100, kept.height = 100", {}, atStart, false},
       {"resized back", "kept.width = 200, kept.height = 200", atStart, {}, false},
       {"moved in the DOM", "elsewhere.appendChild(kept)", QPoint(400, 350), atStart, true},
       {"removed", "kept.parentNode.removeChild(kept)", {}, QPoint(400, 350), false},
       {"put back", "box.appendChild(kept)", atStart, QPoint(400, 350), true},
+      {"given a new address", "kept.data = '/flash/again.swf'", atStart, {}, true},
   };
   int ready = 1;
   for (const auto& s : steps) {
@@ -302,10 +315,38 @@ TEST_F(FlashScriptingTest, TheMovieFollowsWhatThePageDoesToItsElement) {
     if (QByteArray(s.name) == "removed") {
       EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('ruffle-player').length")).toString(), QStringLiteral("0"));
     }
+    // Once the step shows, the movie started exactly as often as the steps so far say: a
+    // movie that restarts on a change of style would have called in again by now.
+    EXPECT_EQ(starts(), ready) << s.name;
   }
+  EXPECT_EQ(js(QStringLiteral("kept.echo('at the end')")).toString(), QStringLiteral("\"at the end\""));
+  EXPECT_EQ(starts(), ready) << "after the last step";
   // Layout questions about the page's element are answered by the movie's box.
   EXPECT_EQ(js(QStringLiteral("(function (r) { return [r.left, r.top, r.width, r.height]; })(kept.getBoundingClientRect())")).toString(),
             QStringLiteral("[40,30,200,200]"));
+}
+
+// While one movie plays, the page gives a second element, already in the
+// document, its movie: that one starts too, and the first plays on.
+TEST_F(FlashScriptingTest, ASecondElementGivenItsMovieWhileOnePlaysStartsToo) {
+  ASSERT_TRUE(open(QStringLiteral("second"),
+                   objectMarkup(QStringLiteral("id=\"mv\"")) +
+                       QStringLiteral("<div id=\"elsewhere\" style=\"position:absolute;left:300px;top:250px\"></div>"
+                                      "<script>var kept = document.getElementById('mv');</script>")));
+  ASSERT_TRUE(squareAt(QPoint(140, 130)));
+  js(QStringLiteral("(function () { var e = document.createElement('embed'); e.name = 'mv2'; e.width = 200; e.height = 200;"
+                    "e.setAttribute('allowScriptAccess', 'always'); elsewhere.appendChild(e); window.second = e; return 0; })()"));
+  // Only then, in a task of its own, its movie.
+  js(QStringLiteral("setTimeout(function () { second.type = 'application/x-shockwave-flash'; second.src = '/flash/script.swf'; }, 0), 0"));
+  ASSERT_TRUE(waitForReady(2)) << "the second element's movie never started";
+  EXPECT_TRUE(squareAt(QPoint(400, 350))) << "the second movie is not drawn at its place";
+  EXPECT_TRUE(squareAt(QPoint(140, 130))) << "the first movie is no longer drawn";
+  expectAll({{"__ready", "[\"mv\",\"mv2\"]"},
+             {"second.echo('second')", "\"second\""},
+             {"document.mv2 === second", "true"},
+             {"kept.echo('first')", "\"first\""},
+             {"document.querySelectorAll('ruffle-player').length", "2"}},
+            "second movie");
 }
 
 // The same in a frame of another host: its page finds its movie and reports to the top page.
@@ -353,6 +394,11 @@ TEST_F(FlashScriptingTest, LoadsFromOtherHostsFollowThePolicyFiles) {
 
   // The browser profile holds a login on two of the hosts.
   QWebEngineCookieStore* cookies = gui_test::session().browserProfile().profile()->cookieStore();
+  // The cookie a movie's load is given reaches the browser's store as an event of its own.
+  bool freshCookieAdded = false;
+  const QMetaObject::Connection added = QObject::connect(cookies, &QWebEngineCookieStore::cookieAdded, cookies,
+                                                         [&](const QNetworkCookie& c) { freshCookieAdded |= c.name() == "fresh"; });
+  const auto forget = qScopeGuard([&] { QObject::disconnect(added); });
   cookies->setCookie(QNetworkCookie("sid", "s1"), QUrl(QStringLiteral("http://policy.assets.test/")));
   cookies->setCookie(QNetworkCookie("sid", "s2"), QUrl(QStringLiteral("http://nopolicy.assets.test/")));
 
@@ -417,7 +463,7 @@ TEST_F(FlashScriptingTest, LoadsFromOtherHostsFollowThePolicyFiles) {
   EXPECT_TRUE(log.filter(QStringLiteral("refused:local network")).size() >= 3) << log.join(QLatin1Char('\n')).toStdString();
 
   // The cookie the policy host set is the browser's now: the page of that host sends it.
-  QTest::qWait(300);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return freshCookieAdded; }, 10000)) << "the store never got the cookie";
   ASSERT_TRUE(navigate(QStringLiteral("http://policy.assets.test/after.html")));
   ASSERT_EQ(seen("policy.assets.test", "/after.html").size(), 1);
   EXPECT_TRUE(seen("policy.assets.test", "/after.html")[0].cookie.contains(QStringLiteral("fresh=f1")))
