@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/SettingsKeys.h"
+
 struct SettingsRecord;
 
 // Reads and writes saveset.ini with the profile engine; keys and values are
@@ -14,6 +16,7 @@ class SettingsStore {
   // The value as the profile reader returns it with a buffer of
   // `bufferSize` bytes ("" when the file, section or key is missing).
   static QString read(const QString& section, const QString& key, int bufferSize);
+  static QString read(const settings_keys::Key& key, int bufferSize);
   // The value the default file holds for a key ("" when it has none).
   static QString defaultValue(const QString& section, const QString& key, int bufferSize);
   // One key, value as typed. False with a readable reason on failure.
