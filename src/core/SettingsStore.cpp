@@ -63,18 +63,6 @@ QString SettingsStore::read(const settings_keys::Key& key, int bufferSize) {
   return read(key.sectionText(), key.nameText(), bufferSize);
 }
 
-bool SettingsStore::write(const QString& section, const QString& key, const QString& value, QString* error) {
-  std::string reason;
-  const std::string v = bytes(value);
-  if (profile::put(bytes(section), bytes(key), v, path_text::toPath(localPath()), &reason)) {
-    // The file holds passwords: only its owner may read it, whatever mode it had.
-    atomic_file::makeOwnerOnly(path_text::toPath(localPath()));
-    return true;
-  }
-  if (error) *error = QString::fromLocal8Bit(reason.c_str());
-  return false;
-}
-
 QByteArray SettingsStore::defaultFileBytes() {
   static const char* const lines[] = {
       "[tk_frist]", "倒计时工具=0", "农牧场数据=0", "关于=0", "运行版本=6.012", "[tk_main]", "闹铃工具=1", "自动工具=1",

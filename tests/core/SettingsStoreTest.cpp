@@ -107,27 +107,6 @@ TEST(SettingsStore, DialogLoadTrimsAndSetsAllFlags) {
   EXPECT_EQ(r.dravo, QStringLiteral("7"));
 }
 
-TEST(SettingsStore, WriteReplacesOneKeyAndReportsFailure) {
-  TempDriveC drive;
-  writeSettings(drive, SettingsStore::defaultFileBytes());
-  QFile::setPermissions(drive.local(paths::settingsFile()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
-  ASSERT_TRUE(SettingsStore::write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("1.5")));
-  // The file holds passwords: after a write only its owner can read it.
-  EXPECT_EQ(QFileInfo(drive.local(paths::settingsFile())).permissions() &
-                (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
-            QFileDevice::Permissions());
-  QByteArray expected = SettingsStore::defaultFileBytes();
-  expected.replace(g("黄手=0.5"), g("黄手=1.5"));
-  EXPECT_EQ(drive.readFile(paths::settingsFile()), expected);
-
-  QFile::setPermissions(drive.local(paths::settingsFile()), QFileDevice::ReadOwner);
-  QString error;
-  EXPECT_FALSE(SettingsStore::write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("9"), &error));
-  EXPECT_FALSE(error.isEmpty());
-  EXPECT_EQ(drive.readFile(paths::settingsFile()), expected);
-}
-
 TEST(SettingsStore, WithoutAFileTheDefaultsAreRead) {
   TempDriveC drive;
   EXPECT_EQ(SettingsStore::read(QStringLiteral("tk_main"), QStringLiteral("黄手"), 8), QStringLiteral("0.5"));

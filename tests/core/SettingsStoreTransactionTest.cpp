@@ -88,6 +88,30 @@ TEST_F(SettingsStoreTransactionTest, MissingFileIsCreatedPrivate) {
   EXPECT_EQ(mode(), 0600u);
 }
 
+// One key in a transaction of its own: replaced in place, the file made
+// private, and a read-only file refused with a reason and left as it was.
+TEST_F(SettingsStoreTransactionTest, OneKeyReplacesItAndReportsFailure) {
+  drive.writeFile(paths::settingsFile(), SettingsStore::defaultFileBytes());
+  QFile::setPermissions(file(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
+  SettingsStoreTransaction first;
+  ASSERT_TRUE(first.write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("1.5")));
+  ASSERT_TRUE(first.commit()) << first.error().toStdString();
+  EXPECT_EQ(QFileInfo(file()).permissions() &
+                (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+  QByteArray expected = SettingsStore::defaultFileBytes();
+  expected.replace(g("黄手=0.5"), g("黄手=1.5"));
+  EXPECT_EQ(drive.readFile(paths::settingsFile()), expected);
+
+  QFile::setPermissions(file(), QFileDevice::ReadOwner);
+  SettingsStoreTransaction second;
+  EXPECT_FALSE(second.write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("9")));
+  EXPECT_FALSE(second.commit());
+  EXPECT_FALSE(second.error().isEmpty());
+  EXPECT_EQ(drive.readFile(paths::settingsFile()), expected);
+}
+
 TEST_F(SettingsStoreTransactionTest, ReadOnlyFileFailsAtTheFirstWriteNamingTheFile) {
   drive.writeFile(paths::settingsFile(), SettingsStore::defaultFileBytes());
   ::chmod(file().toLocal8Bit().constData(), 0444);
