@@ -1,18 +1,20 @@
-// Rewrites saveset.ini and the alarm sound file in a loop so that a SIGKILL
-// lands in the middle of a write; `--check` then tells whether both files are
-// still whole. Drive C: comes from MORVANE_DRIVE_C.
+// Saves saveset.ini as the settings dialog does and rewrites the alarm sound
+// file, in a loop, so that a SIGKILL lands in the middle of a save; `--check`
+// then tells whether both files are still whole. Drive C: comes from
+// MORVANE_DRIVE_C.
 //
-//   crash_writer --init   default settings file, the three keys at 0, sound A
-//   crash_writer          loop: the three keys get counter n, then the sound
-//                         file becomes A or B (by n), n += 1; never ends (a
-//                         round cut short by a kill is finished first)
+//   crash_writer --init   default settings file, then save 0, sound A
+//   crash_writer          loop: the dialog's save n (every switch and period,
+//                         all three login slots ticked, each of their nine
+//                         keys carrying counter n), then the sound file
+//                         becomes A or B (by n), n += 1; never ends
 //   crash_writer --once   one round of the loop, then exit
 //   crash_writer --check  prints one line and exits 0 when both files are whole
 //
-// The three keys are written one after another, each write atomic, so a whole
-// file holds counters (n, n, n), (n, n-1, n-1) or (n, n, n-1): any other mix,
-// an empty or short value, or a file that differs from the default file with
-// those three values in it, is corruption.
+// A save is one transaction, written to the file at once, so a whole file
+// holds exactly one save: every key from the same n, and the bytes those of
+// the default file with that save in it. Any mix, an empty or short value,
+// or any other byte, is corruption.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,33 +25,18 @@
 #include <string>
 
 #include "core/MorvanePaths.h"
+#include "core/SettingsKeys.h"
 #include "core/SettingsStore.h"
+#include "core/SettingsStoreTransaction.h"
 #include "core/StartupFiles.h"
 #include "formats/WinPath.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/text/Gbk.h"
+#include "settings_dialog/SettingsSavePlan.h"
 
 namespace {
 
-struct Key {
-  const char* section;
-  const char* key;
-  char prefix;
-};
-const std::array<Key, 3> kKeys = {{{"tk_admin", "xx01", 'x'}, {"tk_admin", "yy01", 'y'}, {"tk_admin", "zz01", 'z'}}};
-
-// Every key of the file with its read buffer.
-struct AnyKey {
-  const char* section;
-  const char* key;
-  int buffer;
-};
-const AnyKey kAll[] = {{"tk_frist", "倒计时工具", 8}, {"tk_frist", "农牧场数据", 8}, {"tk_frist", "关于", 8},
-                       {"tk_frist", "运行版本", 8},   {"tk_main", "闹铃工具", 8},     {"tk_main", "自动工具", 8},
-                       {"tk_main", "黄手", 8},         {"tk_main", "回车", 8},         {"tk_admin", "xx01", 16},
-                       {"tk_admin", "xx02", 16},       {"tk_admin", "xx03", 16},       {"tk_admin", "yy01", 16},
-                       {"tk_admin", "yy02", 16},       {"tk_admin", "yy03", 16},       {"tk_admin", "zz01", 16},
-                       {"tk_admin", "zz02", 16},       {"tk_admin", "zz03", 16},       {"tk_vip", "dravo", 8}};
+namespace keys = settings_keys;
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 QString value(char prefix, long n) { return QStringLiteral("%1%2").arg(QLatin1Char(prefix)).arg(n, 7, 10, QLatin1Char('0')); }
@@ -85,14 +72,58 @@ long counterOf(const QString& v, char prefix) {
   return v.mid(1).toLong();
 }
 
-// The file bytes a whole file has for the given counters.
-QByteArray expectedFile(const std::array<long, 3>& c) {
-  QByteArray bytes = SettingsStore::defaultFileBytes();
-  const QByteArray defaults[] = {"xx01=0\r\n", gbk::encode(u("yy01=自定义1\r\n")), "zz01=0\r\n"};
-  for (int k = 0; k < 3; ++k)
-    bytes.replace(defaults[k], kKeys[k].key + QByteArray("=") + value(kKeys[k].prefix, c[k]).toLatin1() + "\r\n");
-  return bytes;
+// The dialog's controls at save n: the switches flip and the periods change
+// with n, so a save changes every key it writes; every login slot is ticked
+// and carries n.
+SettingsSavePlan::Values saveValues(long n) {
+  const bool odd = n % 2 != 0;
+  SettingsSavePlan::Values v;
+  v.yellowHandPeriod = odd ? u("0.7") : u("0.5");
+  v.enterPeriod = odd ? u("0.2") : u("0.1");
+  v.countdownTool = odd;
+  v.farmData = !odd;
+  v.about = odd;
+  v.alarmTool = !odd;
+  v.autoTools = odd;
+  for (int i = 0; i < 3; ++i) {
+    v.slotTicked[i] = true;
+    v.password[i] = value('x', n);
+    v.displayName[i] = value('y', n);
+    v.account[i] = value('z', n);
+  }
+  return v;
 }
+
+// One save as the settings dialog makes it.
+bool save(long n, QString* error) {
+  SettingsStoreTransaction transaction;
+  for (const SettingsSavePlan::Write& w : SettingsSavePlan(saveValues(n)).allWrites())
+    if (!transaction.write(w.section, w.key, w.value)) break;
+  if (transaction.commit()) return true;
+  *error = transaction.error();
+  return false;
+}
+
+// The value a whole file holds for a key after save n.
+QString expectedValue(const keys::Key& key, int buffer, long n) {
+  for (const SettingsSavePlan::Write& w : SettingsSavePlan(saveValues(n)).allWrites())
+    if (w.section == key.section && w.key == key.name) return w.value;
+  return SettingsStore::defaultValue(key.sectionText(), key.nameText(), buffer);
+}
+
+// The file bytes after save n: the default file with the save's values in
+// place (every key the dialog writes is in the default file, once).
+QByteArray expectedFile(long n) {
+  QList<QByteArray> lines = SettingsStore::defaultFileBytes().split('\n');
+  for (const SettingsSavePlan::Write& w : SettingsSavePlan(saveValues(n)).allWrites()) {
+    const QByteArray start = gbk::encode(w.key) + '=';
+    for (QByteArray& line : lines)
+      if (line.startsWith(start)) line = start + gbk::encode(w.value) + '\r';
+  }
+  return lines.join('\n');
+}
+
+int bufferOf(const keys::Key& key) { return key.section == keys::kAdmin ? 16 : 8; }
 
 int leftoverTempFiles() {
   int n = 0;
@@ -110,7 +141,7 @@ int init() {
     StartupFiles::ensureFolder(f, problems);
   QString error;
   bool ok = problems.isEmpty() && SettingsStore::writeDefaultFile(&error);
-  for (const Key& k : kKeys) ok = ok && SettingsStore::write(u(k.section), u(k.key), value(k.prefix, 0), &error);
+  ok = ok && save(0, &error);
   ok = ok && writeSound(soundA(), &error);
   if (!ok) {
     std::fprintf(stderr, "init failed: %s %s\n", qPrintable(problems.join(u("; "))), qPrintable(error));
@@ -121,19 +152,14 @@ int init() {
 
 // `rounds` < 0: until killed.
 int loop(long rounds = -1) {
-  std::array<long, 3> c{};
-  for (int i = 0; i < 3; ++i) c[i] = counterOf(SettingsStore::read(u(kKeys[i].section), u(kKeys[i].key), 16), kKeys[i].prefix);
-  // A round cut short by the last kill is finished first (rewriting a key
-  // with the value it has changes nothing), then the counting goes on.
+  const long last = counterOf(SettingsStore::read(keys::kPassword[0], 16), 'x');
   const QByteArray sounds[] = {soundA(), soundB()};
-  const long first = c[0] == c[2] ? c[0] + 1 : c[0];
+  const long first = last + 1;
   for (long n = first; rounds < 0 || n < first + rounds; ++n) {
     QString error;
-    for (const Key& k : kKeys) {
-      if (!SettingsStore::write(u(k.section), u(k.key), value(k.prefix, n), &error)) {
-        std::fprintf(stderr, "write failed: %s\n", qPrintable(error));
-        return 1;
-      }
+    if (!save(n, &error)) {
+      std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
+      return 1;
     }
     if (!writeSound(sounds[n % 2], &error)) {
       std::fprintf(stderr, "sound write failed: %s\n", qPrintable(error));
@@ -145,28 +171,24 @@ int loop(long rounds = -1) {
 
 int check() {
   QStringList faults;
-  // Every key through the profile reader, as the program reads them.
-  std::array<long, 3> counters{-1, -1, -1};
-  for (const AnyKey& k : kAll) {
-    const QString got = SettingsStore::read(u(k.section), u(k.key), k.buffer);
-    bool mine = false;
-    for (int i = 0; i < 3; ++i) {
-      if (QLatin1String(kKeys[i].key) != QLatin1String(k.key)) continue;
-      mine = true;
-      counters[i] = counterOf(got, kKeys[i].prefix);
-      if (counters[i] < 0) faults << u("%1=\"%2\" is not a whole value").arg(u(k.key), got);
-    }
-    if (!mine && got != SettingsStore::defaultValue(u(k.section), u(k.key), k.buffer))
-      faults << u("%1=\"%2\" differs from the default").arg(u(k.key), got);
+  // Every key through the profile reader, as the program reads them; the
+  // first password's counter tells which save the file should hold.
+  const long n = counterOf(SettingsStore::read(keys::kPassword[0], 16), 'x');
+  if (n < 0) faults << u("%1 is not a whole value").arg(keys::kPassword[0].nameText());
+  for (const keys::Key& k : keys::kAll) {
+    if (n < 0) break;
+    const QString got = SettingsStore::read(k, bufferOf(k));
+    const QString want = expectedValue(k, bufferOf(k), n);
+    if (got != want) faults << u("%1=\"%2\" is not save %3's \"%4\"").arg(k.nameText(), got).arg(n).arg(want);
   }
-  const bool ordered = counters[0] >= counters[1] && counters[1] >= counters[2] && counters[0] - counters[2] <= 1;
-  if (faults.isEmpty() && !ordered) faults << u("counters %1,%2,%3 are not one write apart").arg(counters[0]).arg(counters[1]).arg(counters[2]);
+  const long counters[] = {n, counterOf(SettingsStore::read(keys::kDisplayName[0], 16), 'y'),
+                           counterOf(SettingsStore::read(keys::kAccount[0], 16), 'z')};
   QFile settings(settingsLocal());
   QByteArray bytes;
   if (settings.open(QIODevice::ReadOnly)) bytes = settings.readAll();
   if (bytes.isEmpty())
     faults << u("settings file empty or missing");
-  else if (faults.isEmpty() && bytes != expectedFile(counters))
+  else if (faults.isEmpty() && bytes != expectedFile(n))
     faults << u("settings file bytes differ (%1 bytes)").arg(bytes.size());
 
   QFile sound(soundLocal());

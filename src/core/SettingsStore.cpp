@@ -14,36 +14,31 @@
 
 namespace {
 
-const QString kFrist = QStringLiteral("tk_frist");
-const QString kMain = QStringLiteral("tk_main");
-const QString kAdmin = QStringLiteral("tk_admin");
-const QString kVip = QStringLiteral("tk_vip");
+namespace keys = settings_keys;
 
 std::string bytes(const QString& text) { return gbk::encode(text).toStdString(); }
 
 QString text(const std::string& bytes) { return gbk::decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))); }
 
-QString slotKey(const char* prefix, int slot) { return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(slot, 2, 10, QLatin1Char('0')); }
-
 // Reads one key into a field of the given width.
-QString field(const QString& section, const QString& key, int buffer, int width) {
-  return conversions::cutToWidth(SettingsStore::read(section, key, buffer), width);
+QString field(const keys::Key& key, int buffer, int width) {
+  return conversions::cutToWidth(SettingsStore::read(key, buffer), width);
 }
 
 void loadStartupFlagKeys(SettingsRecord& r) {
-  r.countdownTool = field(kFrist, QStringLiteral("倒计时工具"), 8, SettingsRecord::kNarrow);
-  r.farmData = field(kFrist, QStringLiteral("农牧场数据"), 8, SettingsRecord::kNarrow);
-  r.about = field(kFrist, QStringLiteral("关于"), 8, SettingsRecord::kNarrow);
+  r.countdownTool = field(keys::kCountdownTool, 8, SettingsRecord::kNarrow);
+  r.farmData = field(keys::kFarmData, 8, SettingsRecord::kNarrow);
+  r.about = field(keys::kAbout, 8, SettingsRecord::kNarrow);
 }
 
 void loadMainAndLater(SettingsRecord& r) {
-  r.alarmTool = field(kMain, QStringLiteral("闹铃工具"), 8, SettingsRecord::kNarrow);
-  r.yellowHandPeriod = field(kMain, QStringLiteral("黄手"), 8, SettingsRecord::kNarrow);
-  r.enterPeriod = field(kMain, QStringLiteral("回车"), 8, SettingsRecord::kNarrow);
-  for (int i = 0; i < 3; ++i) r.password[i] = field(kAdmin, slotKey("xx", i + 1), 16, SettingsRecord::kWide);
-  for (int i = 0; i < 3; ++i) r.displayName[i] = field(kAdmin, slotKey("yy", i + 1), 16, SettingsRecord::kWide);
-  for (int i = 0; i < 3; ++i) r.account[i] = field(kAdmin, slotKey("zz", i + 1), 16, SettingsRecord::kWide);
-  r.dravo = field(kVip, QStringLiteral("dravo"), 8, SettingsRecord::kNarrow);
+  r.alarmTool = field(keys::kAlarmTool, 8, SettingsRecord::kNarrow);
+  r.yellowHandPeriod = field(keys::kYellowHandPeriod, 8, SettingsRecord::kNarrow);
+  r.enterPeriod = field(keys::kEnterPeriod, 8, SettingsRecord::kNarrow);
+  for (int i = 0; i < 3; ++i) r.password[i] = field(keys::kPassword[i], 16, SettingsRecord::kWide);
+  for (int i = 0; i < 3; ++i) r.displayName[i] = field(keys::kDisplayName[i], 16, SettingsRecord::kWide);
+  for (int i = 0; i < 3; ++i) r.account[i] = field(keys::kAccount[i], 16, SettingsRecord::kWide);
+  r.dravo = field(keys::kDravo, 8, SettingsRecord::kNarrow);
 }
 
 }  // namespace
@@ -64,16 +59,8 @@ QString SettingsStore::read(const QString& section, const QString& key, int buff
   return text(value);
 }
 
-bool SettingsStore::write(const QString& section, const QString& key, const QString& value, QString* error) {
-  std::string reason;
-  const std::string v = bytes(value);
-  if (profile::put(bytes(section), bytes(key), v, path_text::toPath(localPath()), &reason)) {
-    // The file holds passwords: only its owner may read it, whatever mode it had.
-    atomic_file::makeOwnerOnly(path_text::toPath(localPath()));
-    return true;
-  }
-  if (error) *error = QString::fromLocal8Bit(reason.c_str());
-  return false;
+QString SettingsStore::read(const settings_keys::Key& key, int bufferSize) {
+  return read(key.sectionText(), key.nameText(), bufferSize);
 }
 
 QByteArray SettingsStore::defaultFileBytes() {
@@ -97,7 +84,7 @@ bool SettingsStore::writeDefaultFile(QString* error) {
 
 void SettingsStore::loadStartupKeys(SettingsRecord& r) {
   loadStartupFlagKeys(r);
-  r.version = field(kFrist, QStringLiteral("运行版本"), 8, SettingsRecord::kWide);
+  r.version = field(keys::kVersion, 8, SettingsRecord::kWide);
   r.fileVersion = conversions::trimBlanks(r.version);
 }
 
@@ -120,7 +107,7 @@ void SettingsStore::loadDialogKeys(SettingsRecord& r) {
   loadStartupFlagKeys(r);
   loadMainAndLater(r);
   // The main window reads "自动工具" into a field of its own; the record's is the dialog's.
-  r.autoTools = field(kMain, QStringLiteral("自动工具"), 8, SettingsRecord::kNarrow);
+  r.autoTools = field(keys::kAutoTools, 8, SettingsRecord::kNarrow);
   for (QString* f : {&r.countdownTool, &r.farmData, &r.about, &r.alarmTool, &r.autoTools, &r.yellowHandPeriod,
                      &r.enterPeriod, &r.dravo})
     *f = conversions::trimBlanks(*f);

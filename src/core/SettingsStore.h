@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/SettingsKeys.h"
+
 struct SettingsRecord;
 
-// Reads and writes saveset.ini with the profile engine; keys and values are
-// GBK on disk.
+// Reads saveset.ini with the profile engine and writes its default file;
+// keys and values are GBK on disk. Edits go through SettingsStoreTransaction.
 class SettingsStore {
  public:
   static QString localPath();
@@ -14,10 +16,9 @@ class SettingsStore {
   // The value as the profile reader returns it with a buffer of
   // `bufferSize` bytes ("" when the file, section or key is missing).
   static QString read(const QString& section, const QString& key, int bufferSize);
+  static QString read(const settings_keys::Key& key, int bufferSize);
   // The value the default file holds for a key ("" when it has none).
   static QString defaultValue(const QString& section, const QString& key, int bufferSize);
-  // One key, value as typed. False with a readable reason on failure.
-  static bool write(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
 
   // The 22-line default file, GBK with CR LF.
   static QByteArray defaultFileBytes();

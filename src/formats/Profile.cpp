@@ -87,15 +87,26 @@ std::uint32_t getNoBuffer(OptText, OptText, OptText, std::uint32_t, const std::f
   return 0;
 }
 
-bool put(OptText section, OptText key, OptText value, const std::filesystem::path& file, std::string* error) {
-  if (const auto why = ProfileText::refusal(section, key, value)) return fail(error, file, *why);
+std::optional<ProfileText> loadForEdit(const std::filesystem::path& file, std::string* error) {
   // Not a regular file, or no write bit: read-only, as a Windows read-only file, even for root.
   std::string refused;
-  if (!atomic_file::mayReplace(file, nullptr, &refused)) return fail(error, file, refused);
+  if (!atomic_file::mayReplace(file, nullptr, &refused)) {
+    fail(error, file, refused);
+    return std::nullopt;
+  }
   FileBytes f = loadFile(file);
-  if (f.status == OpenStatus::Failed)
-    return fail(error, file, f.error == ENOENT ? "the folder does not exist" : std::strerror(f.error));
-  const std::optional<std::string> bytes = toText(std::move(f)).put(section, key, value);
+  if (f.status == OpenStatus::Failed) {
+    fail(error, file, f.error == ENOENT ? "the folder does not exist" : std::strerror(f.error));
+    return std::nullopt;
+  }
+  return toText(std::move(f));
+}
+
+bool put(OptText section, OptText key, OptText value, const std::filesystem::path& file, std::string* error) {
+  if (const auto why = ProfileText::refusal(section, key, value)) return fail(error, file, *why);
+  const std::optional<ProfileText> text = loadForEdit(file, error);
+  if (!text) return false;
+  const std::optional<std::string> bytes = text->put(section, key, value);
   if (!bytes) return true;
   return atomic_file::write(file, *bytes, 0600, error);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ std::uint32_t getNoBuffer(OptText section, OptText key, OptText def, std::uint32
 // 0600; a file without write bits is read-only; a missing folder is a failure.
 bool put(OptText section, OptText key, OptText value, const std::filesystem::path& file,
          std::string* error = nullptr);
+
+// The file's text as put() takes it before an edit, after the same checks:
+// nullopt when put() would fail whatever the edit (a file that may not be
+// replaced, a missing folder, no access), with put()'s reason in `error`. A
+// missing file in an existing folder is an empty text. For callers that make
+// several edits in memory and write the file once.
+std::optional<ProfileText> loadForEdit(const std::filesystem::path& file, std::string* error = nullptr);
 
 // The value as the program reads it: the first ret bytes, "" as default.
 std::string readString(std::string_view section, std::string_view key, std::uint32_t bufferSize,

@@ -22,6 +22,7 @@
 #include "core/PageTable.h"
 #include "core/Session.h"
 #include "core/SettingsConversions.h"
+#include "core/SettingsKeys.h"
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
 #include "formats/Twips.h"
@@ -202,7 +203,7 @@ void Form1::Form_Load() {
   m_trayIcon->add();
 
   SettingsStore::loadMainWindowKeys(record);
-  m_autoToolsField = conversions::cutToWidth(SettingsStore::read(QStringLiteral("tk_main"), QStringLiteral("自动工具"), 8),
+  m_autoToolsField = conversions::cutToWidth(SettingsStore::read(settings_keys::kAutoTools, 8),
                                             SettingsRecord::kNarrow);
   if (SettingsStore::toolSwitch(record.alarmTool) == 0) m_alarmPanel->setShown(false);
   if (SettingsStore::toolSwitch(m_autoToolsField) == 0) {

@@ -18,10 +18,10 @@
 #include "core/Session.h"
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
+#include "core/SettingsStoreTransaction.h"
 #include "platform/desktop/MessageBox.h"
 #include "settings_dialog/PeriodKeyFilter.h"
 #include "settings_dialog/SettingsSavePlan.h"
-#include "settings_dialog/SettingsSaveTransaction.h"
 
 using tool_window::twips;
 using tool_window::twipsRect;
@@ -287,7 +287,7 @@ bool INIsz::save() {
   }
   const SettingsSavePlan plan(v);
 
-  SettingsSaveTransaction transaction(SettingsStore::localPath());
+  SettingsStoreTransaction transaction;
   auto report = [&] {
     msgbox::show(QStringLiteral("设置没有保存，设置文件保持原样。\n无法写入 %1：\n%2")
                      .arg(paths::settingsFile(), transaction.error()),

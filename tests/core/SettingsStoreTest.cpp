@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
 #include <QFileInfo>
 
 #include "core/MorvanePaths.h"
+#include "core/SettingsKeys.h"
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
+#include "formats/ProfileText.h"
 #include "platform/text/Gbk.h"
 #include "support/TempDriveC.h"
 
@@ -22,6 +25,24 @@ TEST(SettingsStore, DefaultFileIsTheExact22Lines) {
       "zz01=0\r\nzz02=0\r\nzz03=0\r\n[tk_vip]\r\ndravo=0\r\n");
   EXPECT_EQ(SettingsStore::defaultFileBytes(), expected);
   EXPECT_EQ(SettingsStore::defaultFileBytes().count("\r\n"), 22);
+}
+
+// The key table names every key of the default file, section by section in
+// its order: a key spelt differently in either is read under one name and
+// written under another.
+TEST(SettingsStore, KeyTableIsTheDefaultFilesKeys) {
+  const ProfileText defaults(SettingsStore::defaultFileBytes().toStdString());
+  QStringList fromFile, fromTable;
+  const std::string sections = defaults.get(std::nullopt, std::nullopt, std::string_view(), 4096).bytes;
+  for (const QByteArray& section : QByteArray::fromStdString(sections).split('\0')) {
+    if (section.isEmpty()) continue;
+    const std::string names = defaults.get(section.toStdString(), std::nullopt, std::string_view(), 4096).bytes;
+    for (const QByteArray& name : QByteArray::fromStdString(names).split('\0'))
+      if (!name.isEmpty()) fromFile << gbk::decode(section) + QLatin1Char('/') + gbk::decode(name);
+  }
+  for (const settings_keys::Key& k : settings_keys::kAll) fromTable << k.sectionText() + QLatin1Char('/') + k.nameText();
+  EXPECT_EQ(fromTable, fromFile);
+  EXPECT_EQ(fromTable.size(), 18);
 }
 
 TEST(SettingsStore, DefaultFileWrittenWithMode0600) {
@@ -84,27 +105,6 @@ TEST(SettingsStore, DialogLoadTrimsAndSetsAllFlags) {
   EXPECT_EQ(r.autoToolsFlag, 3);
   EXPECT_EQ(r.password[1], QStringLiteral("secret"));
   EXPECT_EQ(r.dravo, QStringLiteral("7"));
-}
-
-TEST(SettingsStore, WriteReplacesOneKeyAndReportsFailure) {
-  TempDriveC drive;
-  writeSettings(drive, SettingsStore::defaultFileBytes());
-  QFile::setPermissions(drive.local(paths::settingsFile()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                QFileDevice::ReadGroup | QFileDevice::ReadOther);
-  ASSERT_TRUE(SettingsStore::write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("1.5")));
-  // The file holds passwords: after a write only its owner can read it.
-  EXPECT_EQ(QFileInfo(drive.local(paths::settingsFile())).permissions() &
-                (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
-            QFileDevice::Permissions());
-  QByteArray expected = SettingsStore::defaultFileBytes();
-  expected.replace(g("黄手=0.5"), g("黄手=1.5"));
-  EXPECT_EQ(drive.readFile(paths::settingsFile()), expected);
-
-  QFile::setPermissions(drive.local(paths::settingsFile()), QFileDevice::ReadOwner);
-  QString error;
-  EXPECT_FALSE(SettingsStore::write(QStringLiteral("tk_main"), QStringLiteral("黄手"), QStringLiteral("9"), &error));
-  EXPECT_FALSE(error.isEmpty());
-  EXPECT_EQ(drive.readFile(paths::settingsFile()), expected);
 }
 
 TEST(SettingsStore, WithoutAFileTheDefaultsAreRead) {

@@ -23,6 +23,7 @@
 #include "core/MorvanePaths.h"
 #include "core/Session.h"
 #include "core/SettingsStore.h"
+#include "core/SettingsStoreTransaction.h"
 #include "mainwindow/Form1.h"
 #include "platform/text/Gbk.h"
 #include "settings_dialog/INIsz.h"
@@ -128,8 +129,10 @@ TEST_F(NoSecretsInLogs, LoadDialogSaveAndFillLogNoPassword) {
   // The program makes the file; the stored account is then put in as a user's earlier save would.
   gui_test::session().start();
   gui_test::closeAllWindows();
+  SettingsStoreTransaction save;
   for (const auto& [key, value] : {std::pair{"xx01", kSecret1}, {"zz01", QStringLiteral("10001")}})
-    ASSERT_TRUE(SettingsStore::write(QStringLiteral("tk_admin"), QString::fromLatin1(key), value));
+    ASSERT_TRUE(save.write(QStringLiteral("tk_admin"), QString::fromLatin1(key), value));
+  ASSERT_TRUE(save.commit()) << save.error().toStdString();
   ASSERT_TRUE(drive.readFile(paths::settingsFile()).contains(kSecret1.toLatin1()));
 
   LogCapture capture;

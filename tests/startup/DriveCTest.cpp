@@ -19,6 +19,7 @@
 #include "core/MorvanePaths.h"
 #include "core/Session.h"
 #include "core/SettingsStore.h"
+#include "core/SettingsStoreTransaction.h"
 #include "core/StartupFiles.h"
 #include "mainwindow/Form1.h"
 #include "platform/text/Gbk.h"
@@ -134,7 +135,9 @@ TEST_F(DriveC, ReadOnlyDriveWithEveryFileInPlaceStartsSilentlyOnTheFile) {
   gui_test::session().start();
   expectRunning();
   gui_test::closeAllWindows();
-  ASSERT_TRUE(SettingsStore::write(QStringLiteral("tk_admin"), QStringLiteral("yy02"), QStringLiteral("二号")));
+  SettingsStoreTransaction save;
+  ASSERT_TRUE(save.write(QStringLiteral("tk_admin"), QStringLiteral("yy02"), QStringLiteral("二号")));
+  ASSERT_TRUE(save.commit()) << save.error().toStdString();
   const QByteArray settings = drive.readFile(paths::settingsFile());
   if (!tmpfs.remountReadOnly(&why)) GTEST_SKIP() << why;
 

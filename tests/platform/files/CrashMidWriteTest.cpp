@@ -13,6 +13,7 @@
 
 #include "core/MorvanePaths.h"
 #include "core/SettingsStore.h"
+#include "core/SettingsStoreTransaction.h"
 #include "formats/WinPath.h"
 #include "platform/files/AtomicFile.h"
 #include "support/TempDriveC.h"
@@ -55,8 +56,12 @@ TEST(CrashMidWrite, OldFileStaysWholeAndNoTemporaryFileIsLeft) {
          const std::string bytes(20000, 'n');
          atomic_file::write(WinPath::toLocal(paths::alarmSoundFile()).toStdString(), bytes, 0644);
        }},
-      {"settings key", paths::settingsFile(), SettingsStore::defaultFileBytes(),
-       [] { SettingsStore::write(QStringLiteral("tk_admin"), QStringLiteral("yy01"), QString(20000, QLatin1Char('y'))); }},
+      {"settings save", paths::settingsFile(), SettingsStore::defaultFileBytes(),
+       [] {
+         SettingsStoreTransaction save;
+         save.write(QStringLiteral("tk_admin"), QStringLiteral("yy01"), QString(20000, QLatin1Char('y')));
+         save.commit();
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
