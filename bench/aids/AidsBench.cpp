@@ -2,6 +2,9 @@
 //  - the Enter aid at 100 ms for 10 s, typed into another X client (xev):
 //    keys received out of those sent, and the error of the intervals between
 //    them as the X server stamped them;
+//  - the same into our own window, also beside a page whose Flash movie (the
+//    session bench's busy movie) animates in the same window, which is what
+//    the aids meet in a game;
 //  - the alarm's lateness against its deadline when the UI thread is blocked
 //    for 3 s in the middle of the countdown, beside a plain repeating
 //    one-second timer that counts steps (which loses the blocked ticks).
@@ -10,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QEventLoop>
 #include <QElapsedTimer>
@@ -69,6 +74,7 @@ struct KeyResult {
   double p50 = -1, p99 = -1, worst = -1;              // between arrivals, X server time
   double sendP50 = -1, sendP99 = -1, sendWorst = -1;  // between sends, our monotonic clock
   int screenshots = 0;
+  double movieFps = -1;  // the busy movie's frames a second meanwhile; -1 without it
   QString late;  // the intervals off by more than 10 ms: "#index send±ms arrival±ms"
 };
 
@@ -98,6 +104,7 @@ void printInWindow(const char* what, const KeyResult& k) {
   std::printf("| %s: interval error at arrival p50/p99/worst (ms) | %.0f / %.0f / %.0f | p99 <= 10 |\n", what, k.p50,
               k.p99, k.worst);
   if (k.screenshots > 0) std::printf("| %s: screenshots saved meanwhile | %d | (one a second) |\n", what, k.screenshots);
+  if (k.movieFps >= 0) std::printf("| %s: movie frames a second meanwhile | %.1f | (30) |\n", what, k.movieFps);
   std::printf("| %s: late intervals | %s | none |\n", what, qPrintable(k.late));
 }
 
@@ -146,21 +153,42 @@ KeyResult enterAidIntoXev(int intervalMs, int durationMs) {
   return r;
 }
 
+// The busy movie's frame count, read through its ExternalInterface method; -1 until it answers.
+qint64 movieFrames(WebBrowser* page) {
+  qint64 frames = -1;
+  bool done = false;
+  // In the page's own world, where the movie's methods are.
+  page->view()->page()->runJavaScript(QStringLiteral("(function(){var m=document.getElementById('busy');"
+                                                     "try{return m.frames();}catch(e){return -1;}})()"),
+                                      QWebEngineScript::MainWorld, [&](const QVariant& v) {
+                                        frames = v.isValid() ? v.toLongLong() : -1;
+                                        done = true;
+                                      });
+  QElapsedTimer wait;
+  wait.start();
+  while (!done && wait.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return frames;
+}
+
 // The Enter aid at `intervalMs` for `durationMs` into our own focused window
 // (in-window delivery: X11 or Wayland alike); with `screenshots`, a page
-// beside the box is saved as a PNG every second meanwhile.
-KeyResult enterAidInWindow(BrowserProfile& profile, int intervalMs, int durationMs, bool screenshots) {
+// beside the box is saved as a PNG every second meanwhile; with `moviePage`,
+// that page shows an animating Flash movie all along.
+KeyResult enterAidInWindow(BrowserProfile& profile, int intervalMs, int durationMs, bool screenshots,
+                           const QString& moviePage = {}) {
   KeyResult r;
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
   auto* box = new QLineEdit(&window);
   layout->addWidget(box);
   WebBrowser* page = nullptr;
-  if (screenshots) {
+  if (screenshots || !moviePage.isEmpty()) {
     page = new WebBrowser(profile, &window);
-    page->setMinimumSize(900, 600);
+    page->setMinimumSize(900, 650);
     layout->addWidget(page);
-    page->Navigate(QStringLiteral("data:text/html,<body style='background:rgb(0,160,0)'>page</body>"));
+    page->Navigate(moviePage.isEmpty()
+                       ? QStringLiteral("data:text/html,<body style='background:rgb(0,160,0)'>page</body>")
+                       : moviePage);
   }
   window.show();
   window.activateWindow();
@@ -169,6 +197,16 @@ KeyResult enterAidInWindow(BrowserProfile& profile, int intervalMs, int duration
   while (QGuiApplication::focusWindow() != window.windowHandle() && wait.elapsed() < 10'000) spin(50);
   box->setFocus();
   spin(screenshots ? 2000 : 300);
+  qint64 framesBefore = -1;
+  QElapsedTimer movieClock;
+  if (!moviePage.isEmpty()) {
+    // Measured once the movie runs: the player's 14 MB core takes a moment to start.
+    while ((framesBefore = movieFrames(page)) <= 0 && wait.elapsed() < 60'000) spin(250);
+    box->setFocus();
+    spin(300);
+    framesBefore = movieFrames(page);
+    movieClock.start();
+  }
 
   struct Arrivals : QObject {
     std::vector<qint64> times;
@@ -182,7 +220,7 @@ KeyResult enterAidInWindow(BrowserProfile& profile, int intervalMs, int duration
   AutoKeyAid aid(AutoKeyAid::Kind::Enter);
   QTimer shooter;
   int saved = 0;
-  if (page) {
+  if (screenshots) {
     // As the main window takes one: in a gap between the aid's ticks.
     QObject::connect(&shooter, &QTimer::timeout, [&] {
       AutoKeyAid::runClearOfTicks({&aid}, PageScreenshot::kMostGrabMs, &window, [&] {
@@ -197,6 +235,10 @@ KeyResult enterAidInWindow(BrowserProfile& profile, int intervalMs, int duration
   }
   const std::vector<qint64> sendTimes = runAid(aid, intervalMs, durationMs);
   shooter.stop();
+  if (framesBefore > 0) {
+    const qint64 framesAfter = movieFrames(page);
+    if (framesAfter > 0) r.movieFps = double(framesAfter - framesBefore) * 1000.0 / double(movieClock.elapsed());
+  }
   spin(500);
   r.sent = int(sendTimes.size());
   r.received = int(arrivals.times.size());
@@ -251,10 +293,14 @@ int main(int argc, char** argv) {
   const QStringList args = QCoreApplication::arguments();
   if (args.contains(QStringLiteral("--in-window"))) {
     const bool shots = args.contains(QStringLiteral("--screenshots"));
+    // --busy-movie <page>: the page with the session bench's busy movie.
+    const qsizetype movieArg = args.indexOf(QStringLiteral("--busy-movie"));
+    const QString moviePage = movieArg >= 0 ? args.value(movieArg + 1) : QString();
     BrowserProfile profile;
-    const KeyResult k = enterAidInWindow(profile, 100, 10'000, shots);
+    const KeyResult k = enterAidInWindow(profile, 100, 10'000, shots, moviePage);
     const QByteArray what = "Enter aid 100 ms x 10 s into our window (" + QGuiApplication::platformName().toUtf8() +
-                            (shots ? ", screenshot every 1 s" : "") + ")";
+                            (shots ? ", screenshot every 1 s" : "") + (moviePage.isEmpty() ? "" : ", busy movie") +
+                            ")";
     printInWindow(what.constData(), k);
     return 0;
   }

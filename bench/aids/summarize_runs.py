@@ -8,6 +8,7 @@ ROWS = [
     ("X11, to another client", "interval error at arrival p50/p99/worst (X server ms)", "late intervals (index"),
     ("our window, Wayland", "(wayland): interval error at arrival", "(wayland): late intervals"),
     ("our window, X11, screenshots", "screenshot every 1 s): interval error at arrival", "screenshot every 1 s): late intervals"),
+    ("our window, X11, busy movie", "busy movie): interval error at arrival", "busy movie): late intervals"),
 ]
 
 

@@ -6,8 +6,10 @@
 #include "aids/AlarmCountdown.h"
 
 // Drives an AlarmCountdown with a timer that re-arms against the deadline,
-// so the alarm does not drift by the time each tick arrives late. One per
-// main window.
+// so the alarm does not drift by the time each tick arrives late. The timer
+// never waits more than one step: the system's timers stand still while the
+// machine sleeps, so the first tick comes within a second of a resume, and it
+// rings at once when the deadline passed in the meantime. One per main window.
 class AlarmController : public QObject {
   Q_OBJECT
  public:

@@ -10,10 +10,12 @@
 // step() is one tick of the once-a-second countdown, with its caption rules:
 // hours and minutes show as typed ("05") until first decreased, seconds show
 // as a number; when all three are zero the next step makes the alarm due and
-// leaves the captions as they were. The deadline is fixed at start from a
-// monotonic clock, start + (H*3600 + M*60 + S + 1) s, and catchUp() runs the
-// steps that fell due, so a blocked UI thread delays the display but never
-// the alarm's deadline.
+// leaves the captions as they were. The deadline is fixed at start on the
+// clock's elapsed count, start + (H*3600 + M*60 + S + 1) s, and catchUp() runs
+// the steps that fell due, so a blocked UI thread delays the display but never
+// the alarm's deadline. The count runs on while the machine sleeps and
+// ignores changes of the wall clock: after a suspend the first catchUp()
+// finds the time that passed, and the alarm rings then if it is due.
 class AlarmCountdown {
  public:
   // Largest hours or minutes accepted (keeps the deadline far from overflow).
@@ -28,7 +30,7 @@ class AlarmCountdown {
     QString hoursText, minutesText, secondsText;
   };
 
-  // Reads `clock`'s monotonic count, which must outlive the countdown; the
+  // Reads `clock`'s elapsed count, which must outlive the countdown; the
   // system's time without one.
   explicit AlarmCountdown(const Clock* clock = nullptr);
 

@@ -1,11 +1,11 @@
 #include "platform/Clock.h"
 
-#include <chrono>
+#include "platform/ElapsedClock.h"
 
 qint64 Clock::monotonicMs() const {
   if (m_fixedMonotonic) return m_monotonicMs;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  if (m_elapsedSource) return m_elapsedSource();
+  return qint64(elapsed_clock::nowMs());
 }
 
 QDateTime Clock::localNow() const { return m_fixedLocal ? m_localNow : QDateTime::currentDateTime(); }
@@ -13,6 +13,11 @@ QDateTime Clock::localNow() const { return m_fixedLocal ? m_localNow : QDateTime
 void Clock::setMonotonicMs(qint64 ms) {
   m_fixedMonotonic = true;
   m_monotonicMs = ms;
+}
+
+void Clock::setElapsedSource(ElapsedSource source) {
+  m_fixedMonotonic = false;
+  m_elapsedSource = std::move(source);
 }
 
 void Clock::setLocalNow(const QDateTime& now) {
@@ -27,5 +32,6 @@ void Clock::advance(qint64 ms) {
 
 void Clock::useSystemTime() {
   m_fixedMonotonic = m_fixedLocal = false;
+  m_elapsedSource = nullptr;
   m_localNow = QDateTime();
 }

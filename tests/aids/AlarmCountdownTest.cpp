@@ -261,6 +261,102 @@ TEST(AlarmControllerTest, RefusedStartAndCancelLeaveNoTimer) {
   EXPECT_EQ(due.count(), 0);
 }
 
+// The machine sleeps while the alarm counts down. The clock's count goes on
+// in suspend, so the alarm is due after the real time that was set: on the
+// first tick after the resume when the deadline passed meanwhile, else at the
+// deadline itself, never as much later as the machine slept.
+struct SuspendCase {
+  const char* name;
+  QString h, m, s;
+  qint64 awakeBeforeMs;  // counting on time before the suspend
+  qint64 asleepMs;
+};
+
+class AlarmAcrossSuspend : public ::testing::TestWithParam<SuspendCase> {};
+
+TEST_P(AlarmAcrossSuspend, DueAfterRealTime) {
+  const auto& tc = GetParam();
+  qint64 elapsed = 50'000;  // the system's count, moved by hand
+  Clock clock;
+  clock.setElapsedSource([&elapsed] { return elapsed; });
+  AlarmController ctl(&clock);
+  QSignalSpy due(&ctl, &AlarmController::due);
+  ASSERT_TRUE(ctl.start(tc.h, tc.m, tc.s).ok);
+  const qint64 deadline = ctl.countdown().deadlineMs();
+
+  // The timer fires when its interval has passed in awake time; a suspend
+  // between two ticks puts off the next one by the time asleep.
+  const qint64 sleepAt = elapsed + tc.awakeBeforeMs;
+  bool slept = false;
+  qint64 firstTickAfterResume = -1, dueAt = -1;
+  int ticksAfterResume = 0;
+  while (ctl.isRunning()) {
+    const int interval = ctl.armedIntervalMs();
+    ASSERT_GE(interval, 0);
+    ASSERT_LE(interval, 1000) << "the timer waits at most one step, so a resume is noticed within a second";
+    if (!slept && elapsed + interval > sleepAt) {
+      elapsed += tc.asleepMs;
+      slept = true;
+      firstTickAfterResume = elapsed + interval;
+    }
+    elapsed += interval;
+    ticksAfterResume += slept ? 1 : 0;
+    ctl.onTimer();
+    if (due.count() > 0 && dueAt < 0) dueAt = elapsed;
+  }
+  ASSERT_EQ(due.count(), 1);
+  ASSERT_TRUE(slept) << "the case's suspend comes before the deadline";
+  if (deadline <= firstTickAfterResume) {
+    EXPECT_EQ(dueAt, firstTickAfterResume) << "due passed in suspend: rings on the first tick after the resume";
+    EXPECT_EQ(ticksAfterResume, 1);
+  } else {
+    EXPECT_EQ(dueAt, deadline) << "rings at the deadline, not " << (dueAt - deadline) / 1000 << " s later";
+  }
+  EXPECT_EQ(captionsOf(ctl.countdown()), kZeros);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alarm, AlarmAcrossSuspend,
+    ::testing::Values(SuspendCase{"TwoHoursWithAnHourAsleep", "2", "0", "0", 10'000, 3600'000},
+                      SuspendCase{"TwoHoursAsleepForThree", "2", "0", "0", 10'000, 3 * 3600'000},
+                      SuspendCase{"AsleepRightAfterTheStart", "0", "1", "0", 0, 3600'000},
+                      SuspendCase{"WakesJustBeforeTheDeadline", "0", "1", "0", 1'000, 58'000},
+                      SuspendCase{"AsleepForTheLastSecond", "0", "0", "5", 5'000, 1'000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The user sets the wall clock (or the network time corrects it) while the
+// alarm counts: it neither rings early nor late, and the display counts on.
+TEST(AlarmControllerTest, WallClockChangesMoveNothing) {
+  qint64 elapsed = 50'000;
+  Clock clock;
+  clock.setElapsedSource([&elapsed] { return elapsed; });
+  const QDateTime noon(QDate(2012, 1, 4), QTime(12, 0));
+  clock.setLocalNow(noon);
+  AlarmController ctl(&clock);
+  QSignalSpy display(&ctl, &AlarmController::display);
+  QSignalSpy due(&ctl, &AlarmController::due);
+  ASSERT_TRUE(ctl.start("0", "10", "0").ok);
+  const qint64 deadline = ctl.countdown().deadlineMs();
+  display.clear();
+
+  for (const QDateTime& wall : {noon.addSecs(2 * 3600), noon.addDays(-1), noon.addSecs(11 * 60)}) {
+    clock.setLocalNow(wall);
+    elapsed += 1000;
+    ctl.onTimer();
+    EXPECT_EQ(due.count(), 0) << "wall clock at " << wall.toString(Qt::ISODate).toStdString();
+    ASSERT_EQ(display.count(), 1);
+    EXPECT_EQ(display.takeFirst().value(2).toString().toInt(), 60 - ctl.countdown().stepsDone() % 60);
+  }
+  EXPECT_EQ(ctl.countdown().stepsDone(), 3);
+  EXPECT_EQ(ctl.countdown().deadlineMs(), deadline);
+  elapsed = deadline - 1;
+  ctl.onTimer();
+  EXPECT_EQ(due.count(), 0);
+  elapsed = deadline;
+  ctl.onTimer();
+  EXPECT_EQ(due.count(), 1);
+}
+
 TEST(AlarmControllerTest, RealTimerReachesDue) {
   AlarmController ctl;
   QSignalSpy due(&ctl, &AlarmController::due);
