@@ -18,7 +18,10 @@ each browser's host resolver rules):
           proportionally shorter at fewer minutes;
   popup   (not run unless asked) the idle page opening a pop-up of itself at
           the same interval and closing it half an interval later, 20 times
-          (the bare window opens none: it has no pop-up windows).
+          (the bare window opens none: it has no pop-up windows; morvane
+          refuses a page's window.close() as the system's browser control
+          did, so there its pop-ups stay open and the cycle measures 20 open
+          windows).
 Each page runs M minutes (default 40) per program, after a 5 s settling time.
 Morvane injects the player itself; the bare window and chromium load the same
 player files with <script>. Every run has a fresh HOME (and drive C:) of its
