@@ -18,7 +18,10 @@ each browser's host resolver rules):
           proportionally shorter at fewer minutes;
   popup   (not run unless asked) the idle page opening a pop-up of itself at
           the same interval and closing it half an interval later, 20 times
-          (the bare window opens none: it has no pop-up windows).
+          (the bare window opens none: it has no pop-up windows; morvane
+          refuses a page's window.close() as the system's browser control
+          did, so there its pop-ups stay open and the cycle measures 20 open
+          windows).
 Each page runs M minutes (default 40) per program, after a 5 s settling time.
 Morvane injects the player itself; the bare window and chromium load the same
 player files with <script>. Every run has a fresh HOME (and drive C:) of its
@@ -111,9 +114,12 @@ function webgl() {
   if (lose) lose.loseContext();
   return name;
 }
+// ?hold=N stops the movie at frame N, for pictures of one exact frame.
+var hold = Number(new URLSearchParams(location.search).get('hold') || -1);
 setInterval(function () {
   var m = movie(), n = -1;
   try { if (m) n = m.frames(); } catch (e) {}
+  try { if (m && hold >= 0 && n >= 0) { m.holdAt(hold); hold = -1; } } catch (e) {}
   samples.push(Math.round(performance.now()) + ':' + n);
   if (n > 0 && !renderer) renderer = 'player ' + describe() + ', page ' + webgl();
 }, 1000);
@@ -262,10 +268,20 @@ def session_pids(sid):
 def kind_of(pid, main):
     if pid == main:
         return "main"
+    t = process_type(pid)
+    if t == "zygote":
+        # A zygote's child keeps the zygote's command line where it is not
+        # retitled (Qt WebEngine's renderers): it is a renderer.
+        stat = read(f"/proc/{pid}/stat") or b") 0 0"
+        if process_type(int(stat.rsplit(b")", 1)[1].split()[1])) == "zygote":
+            return "renderer"
+    return {"renderer": "renderer", "gpu-process": "gpu", "utility": "utility"}.get(t, "other")
+
+
+def process_type(pid):
     # Chromium's helpers rewrite their command line into one string.
     m = re.search(rb"--type=([\w-]+)", read(f"/proc/{pid}/cmdline") or b"")
-    t = m.group(1).decode() if m else ""
-    return {"renderer": "renderer", "gpu-process": "gpu", "utility": "utility"}.get(t, "other")
+    return m.group(1).decode() if m else ""
 
 
 def cpu_ticks(pid):
@@ -308,12 +324,14 @@ def renderer_of_processes(pids, main):
                                                          rb"enable-unsafe-swiftshader|use-vulkan|disable-software)", a)]
             gpu = "gpu " + (" ".join(sorted(set(flags))) or "(default)")
     maps = read(f"/proc/{main}/maps") or b""
+    # Qt WebEngine runs its GPU thread in the main process; an OpenGL driver
+    # there (Mesa's software one on a machine without a GPU) is what it draws with.
     if b"swrast_dri" in maps or b"libgallium" in maps or b"llvmpipe" in maps:
-        gl = "main GL: Mesa software"
-    elif b"libGLX" in maps or b"libEGL" in maps:
-        gl = "main GL: loaded"
+        gl = "main: Mesa software OpenGL"
+    elif b"_dri.so" in maps or b"nvidia" in maps:
+        gl = "main: OpenGL driver"
     else:
-        gl = "main: no GL"
+        gl = "main: no OpenGL driver"
     return "; ".join(x for x in (gpu or "no gpu process", gl) if x)
 
 

@@ -1,6 +1,7 @@
 // A bare browser window: the least a Qt WebEngine program does to show a
 // page with a profile kept on disk (as any desktop browser keeps one),
 // measured beside the real program by run_startup_bench.py.
+#include <QAction>
 #include <QApplication>
 #include <QStandardPaths>
 #include <QUrl>
@@ -33,6 +34,11 @@ int main(int argc, char** argv) {
   profile->setPersistentStoragePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/browser");
   auto* view = new QWebEngineView();
   view->setPage(new QWebEnginePage(profile, view));
+  // F5 reloads, as in any browser (the session bench's reload cycle types it).
+  auto* reload = new QAction(view);
+  reload->setShortcut(QKeySequence::Refresh);
+  QObject::connect(reload, &QAction::triggered, view, &QWebEngineView::reload);
+  view->addAction(reload);
   view->resize(969, 688);
   view->load(QUrl(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("http://qzone.qq.com/")));
   view->show();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up cost of morvane against a bare Qt WebEngine window.
 
-Usage: bench/startup/run_startup_bench.py <build-dir> [rounds=15] [cases=cold,warm,flash,flashwarm,frames]
+Usage: bench/startup/run_startup_bench.py <build-dir> [rounds=15] [cases=cold,warm,soft,gl,flash,flashwarm,frames]
 
 Both programs open http://qzone.qq.com/, which Chromium's host rules map to a
 local server. The page reports its load event with a second request, so the
@@ -27,6 +27,9 @@ process tree) spent until then, which noise moves far less.
 The bare window always loads Qt's OpenGL. Morvane does not on a machine
 without a GPU (it draws in software there); MORVANE_GRAPHICS=opengl in the
 bench's environment, which both programs get, makes it load it as well.
+Two cases compare like with like at a cold start: "soft", where both draw in
+software (QT_QUICK_BACKEND=software QT_XCB_GL_INTEGRATION=none for both), and
+"gl", where both load Qt's OpenGL (MORVANE_GRAPHICS=opengl for morvane).
 """
 import http.server
 import os
@@ -164,11 +167,16 @@ def cpu_ms(pids):
     return total * 1000 / ticks
 
 
-def one_run(cmd, server, display, port, home=None, keep=False):
+# How both programs draw in the like-for-like cases.
+DRAWING = {"soft": {"QT_QUICK_BACKEND": "software", "QT_XCB_GL_INTEGRATION": "none"},
+           "gl": {"MORVANE_GRAPHICS": "opengl"}}
+
+
+def one_run(cmd, server, display, port, home=None, keep=False, drawing=None):
     fresh = home is None
     home = home or tempfile.mkdtemp(prefix="startup-home.")
     drive = os.path.join(home, "drive_c")
-    env = dict(os.environ, HOME=home, MORVANE_DRIVE_C=drive, DISPLAY=display, XDG_RUNTIME_DIR=home,
+    env = dict(os.environ, **(drawing or {}), HOME=home, MORVANE_DRIVE_C=drive, DISPLAY=display, XDG_RUNTIME_DIR=home,
                QTWEBENGINE_CHROMIUM_FLAGS=f'--host-resolver-rules="MAP * 127.0.0.1:{port}" --disable-gpu '
                "--disable-background-networking --disable-component-update --no-first-run --disable-sync")
     if os.geteuid() == 0:
@@ -203,7 +211,7 @@ def one_run(cmd, server, display, port, home=None, keep=False):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
-    cases = (sys.argv[3] if len(sys.argv) > 3 else "cold,warm,flash").split(",")
+    cases = (sys.argv[3] if len(sys.argv) > 3 else "cold,warm,soft,gl,flash").split(",")
     server = Server(("127.0.0.1", 0), Handler)
     port = server.server_address[1]
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -224,6 +232,10 @@ def main():
                 results.setdefault(("cold", name), []).append(cold)
                 results.setdefault(("warm", name), []).append(one_run(cmd, server, ":91", port, home=cold[3]))
                 shutil.rmtree(cold[3], ignore_errors=True)
+            for case in ("soft", "gl"):
+                for name, cmd in order if case in cases else ():
+                    results.setdefault((case, name), []).append(
+                        one_run(cmd, server, ":91", port, drawing=DRAWING[case]))
             flash = [("bare", [bare, "http://qzone.qq.com/flash-bare"]), ("morvane", [ours])]
             for name, cmd in (flash if i % 2 == 0 else flash[::-1]) if "flash" in cases else ():
                 home = tempfile.mkdtemp(prefix="startup-home.")
@@ -264,7 +276,7 @@ def main():
         boot = sorted(statistics.median(rng.choices(ratios, k=len(ratios))) for _ in range(2000))
         print(f"flash, second start / first start, {name}: median {statistics.median(ratios):.2f} "
               f"(IQR {q1:.2f}-{q3:.2f}, 95% interval {boot[50]:.2f}-{boot[1949]:.2f}, {len(ratios)} rounds)")
-    for case in ("cold", "warm", "flash", "frames"):
+    for case in ("cold", "warm", "soft", "gl", "flash", "frames"):
         if (case, "bare") not in med:
             continue
         for label, k in (("time", 0), ("CPU", 4)):
