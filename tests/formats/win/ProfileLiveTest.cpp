@@ -152,8 +152,106 @@ bool endsInBlanks(const Bytes& b) { return b && !b->empty() && (b->back() == ' '
 // - "'=' for a name": a key written as "=" or holding one, or a line of the
 //   file that starts with "=" (an entry without a name); Wine drops or doubles
 //   some of these lines on a rewrite, ours keeps each line as it stands.
-std::string knownDifference(const Bytes& initial, const std::vector<Op>& ops, std::size_t at, const Outcome& ours,
-                            const Outcome& system) {
+// The case holds a GBK lead byte before a byte that cannot end the character.
+bool strayLeadByte(const std::string& text, std::size_t i) {
+  if (i + 1 >= text.size() || !isLeadByte(static_cast<unsigned char>(text[i]))) return false;
+  const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+  return next < 0x40 || next == 0x7F || next == 0xFF;
+}
+
+bool holdsStrayLeadByte(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (strayLeadByte(text, i)) return true;
+    if (isLeadByte(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  return false;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// A line of the file that has no plain name: it starts with "=" or holds a second one.
+bool namelessLine(const std::string& line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first != std::string::npos && line[first] == '=') return true;
+  const std::size_t eq = line.find('=');
+  return eq != std::string::npos && line.find('=', eq + 1) != std::string::npos;
+}
+
+// A line holding a GBK character whose second byte is in the ASCII range
+// (0x40-0x7E, as "\x81k"): a rewrite by Wine drops such a line, ours keeps
+// it as it stands, as every other line.
+bool asciiSecondByteLine(const std::string& line) {
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    if (!isLeadByte(static_cast<unsigned char>(line[i]))) continue;
+    const unsigned char next = static_cast<unsigned char>(line[i + 1]);
+    if (next >= 0x40 && next <= 0x7E) return true;
+    ++i;
+  }
+  return false;
+}
+
+// A key line without the blanks before its "=".
+std::string withoutBlanksBeforeEquals(const std::string& line) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos || line.find_first_not_of(" \t") == std::string::npos || line[line.find_first_not_of(" \t")] == '[')
+    return line;
+  const std::size_t nameEnd = line.find_last_not_of(" \t", eq == 0 ? std::string::npos : eq - 1);
+  return (nameEnd == std::string::npos || eq == 0 ? std::string() : line.substr(0, nameEnd + 1)) + line.substr(eq);
+}
+
+// Whether the two files are the same once lines that `drop` picks are taken
+// out of both and `normal` is applied to the rest: the difference lies only
+// in what the kind concerns.
+template <typename Drop, typename Normal>
+bool sameBeyond(const Bytes& a, const Bytes& b, Drop drop, Normal normal) {
+  if (!a || !b) return false;
+  auto kept = [&](const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& line : linesOf(text))
+      if (!drop(line)) out.push_back(normal(line));
+    return out;
+  };
+  return kept(*a) == kept(*b);
+}
+
+// Where Wine's profile functions and ours differ on purpose (README, "Windows").
+// A difference is excused by what differs, never only by what the case holds:
+// - "truncated character": a get cut in the middle of a GBK character; Wine
+//   returns size - 1, counting the byte it did not write; the recorded cases
+//   (which hold) count the bytes written.
+// - "default's blanks": the key list of a missing section with a default that
+//   ends in blanks; Wine hands the default back as given, ours trims it as
+//   for every other default.
+// - "lead byte": a GBK lead byte before a byte that cannot end the character;
+//   Wine takes that byte into the character ('=', a blank, a bare CR go with
+//   it); ours, as code page 936 on Windows, leaves it standing on its own. A
+//   file may differ only in bytes Wine left out right after such a
+//   character (written as '?'), a get only in what it read.
+// - "new key's blanks": a key with blanks at its end added to a new section;
+//   Wine writes the blanks, ours writes the key as every other write does.
+//   The files may differ only in blanks before a line's "=".
+// - "'=' for a name": a key written as "=" or holding one, or a line of the
+//   file that starts with "=" (an entry without a name); Wine drops or doubles
+//   some of these lines on a rewrite, ours keeps each line as it stands. The
+//   files may differ only in such lines.
+// - "ASCII second byte": a line holding a GBK character whose second byte is
+//   in the ASCII range ("k\x81k=1"); Wine drops the line on a rewrite, ours
+//   keeps it. The files may differ only in such lines, missing from Wine's.
+std::string knownOpDifference(const Bytes& initial, const std::vector<Op>& ops, std::size_t at, const Outcome& ours,
+                              const Outcome& system) {
   const Op& op = ops[at];
   if (op.kind == "get" && ours.bytes && system.bytes && system.ret == ours.ret + 1 && *system.bytes == *ours.bytes + '\x7f')
     return "truncated character";
@@ -161,25 +259,47 @@ std::string knownDifference(const Bytes& initial, const std::vector<Op>& ops, st
       system.bytes->compare(0, ours.bytes->size(), *ours.bytes) == 0 &&
       system.bytes->find_first_not_of(" \t", ours.bytes->size()) == std::string::npos)
     return "default's blanks";
-  bool leadBytes = false;
-  if (initial)
-    for (std::size_t i = 0; i + 1 < initial->size(); ++i) {
-      const unsigned char next = static_cast<unsigned char>((*initial)[i + 1]);
-      if (isLeadByte(static_cast<unsigned char>((*initial)[i])) && (next < 0x40 || next == 0x7F || next == 0xFF)) leadBytes = true;
-      if (isLeadByte(static_cast<unsigned char>((*initial)[i]))) ++i;
+  // A read of a file that holds a stray lead byte: Wine reads the byte after it as part of the character.
+  if ((op.kind == "get" || op.kind == "getnobuf") && initial && holdsStrayLeadByte(*initial)) return "lead byte";
+  return {};
+}
+
+// Whether `system` is `ours` with bytes taken out only right after a '?' (the
+// character a byte pair that is no GBK character becomes), one or two at a
+// time: what Wine's reading of a stray lead byte together with the byte after it leaves.
+bool swallowedAfterUnknownCharacters(const Bytes& ours, const Bytes& system) {
+  if (!ours || !system || system->size() >= ours->size()) return false;
+  const std::string& a = *ours;
+  const std::string& b = *system;
+  // reach[j]: b's first j bytes are what a's first i bytes leave.
+  std::vector<std::vector<char>> reach(a.size() + 1, std::vector<char>(b.size() + 1, 0));
+  reach[0][0] = 1;
+  for (std::size_t i = 0; i <= a.size(); ++i)
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+      if (!reach[i][j]) continue;
+      if (i < a.size() && j < b.size() && a[i] == b[j]) reach[i + 1][j + 1] = 1;
+      if (i > 0 && a[i - 1] == '?')
+        for (std::size_t n = 1; n <= 2 && i + n <= a.size(); ++n) reach[i + n][j] = 1;
     }
-  if (leadBytes) return "lead byte";
-  for (std::size_t i = 0; i <= at && i < ops.size(); ++i)
-    if (ops[i].kind == "put" && endsInBlanks(ops[i].key)) return "new key's blanks";
-  bool nameless = false;
-  for (std::size_t i = 0; i <= at && i < ops.size(); ++i)
+  return reach[a.size()][b.size()] != 0;
+}
+
+std::string knownFileDifference(const Bytes& initial, const std::vector<Op>& ops, std::size_t upTo, const Bytes& ours,
+                                const Bytes& system) {
+  const auto keepAll = [](const std::string&) { return false; };
+  const auto asIs = [](const std::string& line) { return line; };
+  if (initial && holdsStrayLeadByte(*initial) && swallowedAfterUnknownCharacters(ours, system)) return "lead byte";
+  bool blankKey = false, nameless = false;
+  for (std::size_t i = 0; i <= upTo && i < ops.size(); ++i) {
+    if (ops[i].kind == "put" && endsInBlanks(ops[i].key)) blankKey = true;
     if (ops[i].key && ops[i].key->find('=') != std::string::npos) nameless = true;
+  }
   if (initial)
-    for (std::size_t i = 0; i < initial->size(); ++i)
-      if ((i == 0 || (*initial)[i - 1] == '\n' || (*initial)[i - 1] == '\r') &&
-          initial->find_first_not_of(" \t", i) != std::string::npos && (*initial)[initial->find_first_not_of(" \t", i)] == '=')
-        nameless = true;
-  if (nameless) return "'=' for a name";
+    for (const std::string& line : linesOf(*initial)) nameless |= namelessLine(line);
+  if (blankKey && sameBeyond(ours, system, keepAll, withoutBlanksBeforeEquals)) return "new key's blanks";
+  if (nameless && sameBeyond(ours, system, namelessLine, asIs)) return "'=' for a name";
+  if (ours && system && ours->size() > system->size() && sameBeyond(ours, system, asciiSecondByteLine, asIs))
+    return "ASCII second byte";
   return {};
 }
 
@@ -197,7 +317,8 @@ Differences compare(const Bytes& initial, const std::vector<Op>& ops) {
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const Outcome a = runOurs(ops[i], ours), b = runSystems(ops[i], systems);
     if (a == b) continue;
-    const std::string label = knownDifference(initial, ops, i, a, b);
+    const std::string label = ops[i].kind == "dump" ? knownFileDifference(initial, ops, i, a.bytes, b.bytes)
+                                                    : knownOpDifference(initial, ops, i, a, b);
     if (!label.empty()) {
       ++out.known[label];
       return out;  // what follows rests on the difference
@@ -206,8 +327,8 @@ Differences compare(const Bytes& initial, const std::vector<Op>& ops) {
   }
   const Bytes fa = readFile(ours.file()), fb = readFile(systems.file());
   if (fa != fb) {
-    const std::string label = knownDifference(initial, ops, ops.size() - 1, {}, {1, {}});
-    if (!label.empty() && label != "truncated character" && label != "default's blanks")
+    const std::string label = knownFileDifference(initial, ops, ops.size() - 1, fa, fb);
+    if (!label.empty())
       ++out.known[label];
     else
       out.unknown.push_back("final file: ours " + (fa ? hex(*fa) : std::string("none")) + ", system " +
@@ -215,6 +336,12 @@ Differences compare(const Bytes& initial, const std::vector<Op>& ops) {
   }
   return out;
 }
+
+// The differences excused in the default runs, by kind. A count that moves
+// means a difference of a known kind appeared or went: look at the cases.
+const std::map<std::string, int> kRecordedExcused = {{"truncated character", 13}};
+const std::map<std::string, int> kSeededExcused = {
+    {"ASCII second byte", 1}, {"lead byte", 18}, {"new key's blanks", 10}, {"truncated character", 14}};
 
 void report(const std::map<std::string, int>& known) {
   for (const auto& [label, n] : known) std::printf("known difference \"%s\": %d\n", label.c_str(), n);
@@ -256,6 +383,7 @@ TEST(ProfileLive, EveryRecordedCaseGivesWhatTheSystemGives) {
   }
   EXPECT_GT(cases, 100);
   report(known);
+  EXPECT_EQ(known, kRecordedExcused) << "the excused differences of the recorded cases moved";
 }
 
 // Random small files and calls of the kinds that go wrong: names with spaces
@@ -303,6 +431,9 @@ TEST(ProfileLive, ASeededRunOfRandomCasesGivesWhatTheSystemGives) {
     }
   }
   report(known);
+  if (!seedText && !countText) {
+    EXPECT_EQ(known, kSeededExcused) << "the excused differences of the default run moved";
+  }
 }
 
 }  // namespace
