@@ -12,7 +12,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$host" "$work/host.bin"
-(cd "$work" && bash "$(dirname "$0")/../support/run_under_wine.sh" "$windows" windows.bin)
+(cd "$work" && bash "$(dirname "$0")/../../support/run_under_wine.sh" "$windows" windows.bin)
 if cmp -s "$work/host.bin" "$work/windows.bin"; then
   echo "GBK tables: the same ($(stat -c %s "$work/host.bin") bytes)"
   exit 0
