@@ -28,8 +28,8 @@ bool SettingsStoreTransaction::write(const QString& section, const QString& key,
   if (!m_text) return false;
   const std::string s = gbkBytes(section), k = gbkBytes(key), v = gbkBytes(value);
   // A refused key (a line break would add keys or sections) fails the whole save.
-  if (const auto why = ProfileText::refusal(s, k, v))
-    return fail(atomic_file::displayName(path_text::toPath(m_file)) + ": " + *why);
+  std::string reason;
+  if (profile::refuses(s, k, v, path_text::toPath(m_file), &reason)) return fail(reason);
   std::optional<std::string> edited = m_text->put(s, k, v);
   if (!edited) return true;
   m_bytes = std::move(*edited);

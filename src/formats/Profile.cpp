@@ -102,8 +102,14 @@ std::optional<ProfileText> loadForEdit(const std::filesystem::path& file, std::s
   return toText(std::move(f));
 }
 
+bool refuses(OptText section, OptText key, OptText value, const std::filesystem::path& file, std::string* error) {
+  const std::optional<std::string> why = ProfileText::refusal(section, key, value);
+  if (why) fail(error, file, *why);
+  return why.has_value();
+}
+
 bool put(OptText section, OptText key, OptText value, const std::filesystem::path& file, std::string* error) {
-  if (const auto why = ProfileText::refusal(section, key, value)) return fail(error, file, *why);
+  if (refuses(section, key, value, file, error)) return false;
   const std::optional<ProfileText> text = loadForEdit(file, error);
   if (!text) return false;
   const std::optional<std::string> bytes = text->put(section, key, value);

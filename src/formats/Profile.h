@@ -40,6 +40,10 @@ bool put(OptText section, OptText key, OptText value, const std::filesystem::pat
 // several edits in memory and write the file once.
 std::optional<ProfileText> loadForEdit(const std::filesystem::path& file, std::string* error = nullptr);
 
+// Whether put() refuses these arguments whatever the file holds
+// (ProfileText::refusal), with put()'s reason, naming `file`, in `error`.
+bool refuses(OptText section, OptText key, OptText value, const std::filesystem::path& file, std::string* error = nullptr);
+
 // The value as the program reads it: the first ret bytes, "" as default.
 std::string readString(std::string_view section, std::string_view key, std::uint32_t bufferSize,
                        const std::filesystem::path& file);
