@@ -15,7 +15,7 @@
 #include "support/RecordingHttpServer.h"
 #include "web/BrowserProfile.h"
 #include "web/flash/FlashNetworkBridge.h"
-#include "web/flash/PlayerSchemeHandler.h"
+#include "web/flash/FlashPlayer.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST_F(BridgeMemory, FourHugeAnswersAtOnce) {
   std::printf("|---|---|---|---|---|---|\n");
   for (const char* path : {"/announced.gif", "/unannounced.gif"}) {
     gui_test::evaluateInPage(m_browser, QStringLiteral("__done = 0, 0"));
-    FlashNetworkBridge* bridge = gui_test::session().browserProfile().playerHandler()->bridge();
+    FlashNetworkBridge* bridge = gui_test::session().browserProfile().flashPlayer()->bridge();
     const qsizetype logStart = bridge->log().size();
     const double before = residentMiB();
     double peak = before;

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   if (!listening) qFatal("the relay cannot listen");
 
   const Result d = direct(echoPort);
-  const Result r = relayed(relay->proxyUrl(QStringLiteral("sock.test"), 7000));
+  const Result r = relayed(relay->proxyUrl(QStringLiteral("http://game.example.com"), QStringLiteral("sock.test"), 7000));
 
   std::printf("%-22s %14s %14s %18s\n", "", "1 KB RTT p50", "1 KB RTT p99", "10 MB echo");
   std::printf("%-22s %11.1f us %11.1f us %13.1f MB/s\n", "direct TCP", d.p50Us, d.p99Us, d.mbPerS);

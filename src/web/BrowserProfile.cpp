@@ -16,7 +16,7 @@
 #include "formats/PathText.h"
 #include "platform/desktop/MessageBox.h"
 #include "web/flash/FlashPlayerFiles.h"
-#include "web/flash/PlayerSchemeHandler.h"
+#include "web/flash/FlashPlayer.h"
 
 namespace {
 
@@ -103,8 +103,7 @@ void BrowserProfile::installScripts() {
   m_playerFolder = files.folder();
   m_playerError = files.error();
   m_playerUsable = files.usable();
-  m_playerHandler = new PlayerSchemeHandler(files, m_profile->cookieStore(), m_profile);
-  m_profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(), m_playerHandler);
+  m_flashPlayer = new FlashPlayer(files, m_profile, m_persistent ? m_storageFolder : QString(), m_profile);
 
   QWebEngineScript player;
   player.setName(QStringLiteral("morvane-flash-player"));

@@ -7,7 +7,7 @@
 class QLockFile;
 class QWebEnginePage;
 class QWebEngineProfile;
-class PlayerSchemeHandler;
+class FlashPlayer;
 
 // The browser profile of a run, shared by every browser in it: a
 // persistent profile under the user's data folder (cookies, disk cache, local
@@ -33,7 +33,7 @@ class BrowserProfile {
   // Why the profile is off-the-record, "<folder>：<reason>"; empty when persistent.
   QString problem() const { return m_problem; }
 
-  PlayerSchemeHandler* playerHandler() const { return m_playerHandler; }
+  FlashPlayer* flashPlayer() const { return m_flashPlayer; }
   bool playerUsable() const { return m_playerUsable; }
   QString playerFolder() const { return m_playerFolder; }
   QString playerError() const { return m_playerError; }
@@ -62,7 +62,7 @@ class BrowserProfile {
   QString m_storageFolder;
   QString m_cacheFolder;
   QString m_problem;
-  PlayerSchemeHandler* m_playerHandler = nullptr;
+  FlashPlayer* m_flashPlayer = nullptr;
   bool m_playerUsable = false;
   QString m_playerFolder;
   QString m_playerError;

@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QHostAddress>
 #include <QNetworkCookie>
-#include <QNetworkReply>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineCookieStore>
@@ -27,17 +26,7 @@ bool isShowableContent(const QByteArray& body) {
   return body.startsWith("FWS") || body.startsWith("CWS") || body.startsWith("ZWS") || body.startsWith("\x89PNG\r\n\x1a\n") ||
          body.startsWith("\xFF\xD8\xFF") || body.startsWith("GIF87a") || body.startsWith("GIF89a");
 }
-// Enough bytes to tell.
-constexpr qsizetype kMagicLength = 8;
-
-QByteArray hostHeaderOf(const QUrl& url) {
-  const int port = url.port();
-  const bool defaultPort = port < 0 || (url.scheme() == QLatin1String("http") && port == 80) ||
-                           (url.scheme() == QLatin1String("https") && port == 443);
-  QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
-  if (host.contains(':')) host = '[' + host + ']';
-  return defaultPort ? host : host + ':' + QByteArray::number(port);
-}
+int portOf(const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
 
 // The type the page's script gets the answer as. The script reads bytes and
 // needs no type; what could be shown as a document (HTML, XML, SVG) is
@@ -96,12 +85,9 @@ void FlashNetworkBridge::setLookup(Lookup lookup) {
   m_lookup = lookup ? std::move(lookup) : network_address::systemLookup(this);
 }
 
-QNetworkAccessManager& FlashNetworkBridge::network() {
-  if (!m_network) {
-    m_network = std::make_unique<QNetworkAccessManager>();
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-  }
-  return *m_network;
+HttpTransfers& FlashNetworkBridge::http() {
+  if (!m_http) m_http = std::make_unique<HttpTransfers>();
+  return *m_http;
 }
 
 void FlashNetworkBridge::handle(QWebEngineUrlRequestJob* job) {
@@ -137,13 +123,16 @@ void FlashNetworkBridge::handle(QWebEngineUrlRequestJob* job) {
 }
 
 void FlashNetworkBridge::admit() {
-  for (auto it = m_waiting.begin(); it != m_waiting.end() && m_underWay < m_limits.total;) {
+  for (auto it = m_waiting.begin(); it != m_waiting.end();) {
     if (!it->job) {
       it = m_waiting.erase(it);
       continue;
     }
     int& ofPage = m_underWayByPage[it->page];
-    if (ofPage >= m_limits.perPage) {
+    const bool shared = m_underWay < m_limits.total;
+    const bool first = ofPage == 0 && m_underWay < m_limits.total + m_limits.firstOfPage;
+    if (ofPage >= m_limits.perPage || (!shared && !first)) {
+      if (ofPage == 0) m_underWayByPage.remove(it->page);
       ++it;
       continue;
     }
@@ -173,7 +162,7 @@ void FlashNetworkBridge::start(Request request) {
   if (!isHttp(request.target)) return refuse(request, QStringLiteral("scheme"));
   if (!isHttp(request.initiator)) return refuse(request, QStringLiteral("no page"));
   const QString host = request.target.host();
-  const int port = request.target.port(request.target.scheme() == QLatin1String("https") ? 443 : 80);
+  const int port = portOf(request.target);
   // The browser's own rule: other protocols' ports are never spoken to.
   if (network_address::isRestrictedPort(port)) return refuse(request, QStringLiteral("port"));
   const network_address::Space pageSpace = network_address::spaceOfName(request.initiator.host());
@@ -183,27 +172,17 @@ void FlashNetworkBridge::start(Request request) {
   if (const auto mapped = m_rules.map(host, port)) {
     // The user's own rule for the browser: the same for the program.
     if (mapped->notFound) return fail(request, QStringLiteral("name not found"));
-    Destination d;
-    d.connectTo = request.target;
-    d.connectTo.setHost(mapped->host);
-    d.connectTo.setPort(mapped->port >= 0 ? mapped->port : port);
-    d.hostHeader = hostHeaderOf(request.target);
-    return resolved(request, d);
+    return resolved(request, Destination{mapped->host, mapped->port >= 0 ? mapped->port : port});
   }
-  if (!QHostAddress(host).isNull()) return resolved(request, Destination{request.target, {}});
+  if (!QHostAddress(host).isNull()) return resolved(request, Destination{host, port});
 
-  m_lookup(host, [this, alive = std::weak_ptr<bool>(m_alive), request, pageSpace](const QList<QHostAddress>& addresses) {
+  m_lookup(host, [this, alive = std::weak_ptr<bool>(m_alive), request, pageSpace, port](const QList<QHostAddress>& addresses) {
     if (alive.expired() || !request.job) return;
     const network_address::Choice choice = network_address::choose(pageSpace, addresses);
     if (choice.verdict == network_address::Choice::Verdict::NotFound) return fail(request, QStringLiteral("name not found"));
     if (choice.verdict == network_address::Choice::Verdict::Local) return refuse(request, QStringLiteral("local network"));
-    Destination d{request.target, {}};
-    if (request.target.scheme() == QLatin1String("http")) {
-      // The address just checked is the one connected to.
-      d.connectTo.setHost(choice.address.toString());
-      d.hostHeader = hostHeaderOf(request.target);
-    }
-    resolved(request, d);
+    // The address just checked is the one connected to, for http and https alike.
+    resolved(request, Destination{choice.address.toString(), port});
   });
 }
 
@@ -220,122 +199,98 @@ void FlashNetworkBridge::resolved(Request request, const Destination& destinatio
   });
 }
 
-QNetworkRequest FlashNetworkBridge::networkRequest(const QUrl& original, const Destination& destination) const {
-  QNetworkRequest r(destination.connectTo);
-  if (!destination.hostHeader.isEmpty()) r.setRawHeader("Host", destination.hostHeader);
-  if (destination.connectTo.host() != original.host()) r.setPeerVerifyName(original.host());
-  r.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  r.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  r.setTransferTimeout(m_limits.idleMs);
+HttpTransfers::Request FlashNetworkBridge::transfer(const QUrl& url, const Destination& destination) const {
+  HttpTransfers::Request r;
+  r.url = url;
+  r.connectHost = destination.connectHost;
+  r.connectPort = destination.connectPort;
+  r.idleMs = m_limits.idleMs;
   return r;
 }
 
-std::shared_ptr<FlashNetworkBridge::Transfer> FlashNetworkBridge::watch(QNetworkReply* reply, qint64 cap, int totalMs,
-                                                                        std::function<bool(const QByteArray&)> keep) {
-  auto transfer = std::make_shared<Transfer>();
-  const auto cut = [this, reply, transfer](const QString& why) {
-    if (transfer->body.size() > kLargeAnswer) m_trimWhenIdle = true;
-    if (transfer->cut.isEmpty()) transfer->cut = why;
-    transfer->body.clear();
-    reply->abort();
-  };
-  // The whole transfer has a time limit, not only each silence in it.
-  QTimer::singleShot(totalMs, reply, [cut] { cut(QStringLiteral("time limit")); });
-  const auto successful = [reply] {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 200 && status <= 299;
-  };
-  connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cap, cut, successful] {
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (successful() && length.isValid() && length.toLongLong() > cap) cut(QStringLiteral("too large"));
-  });
-  connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, cap, cut, successful, keep] {
-    const QByteArray piece = reply->readAll();
-    if (!successful() || !transfer->cut.isEmpty()) return;  // a redirect's or an error's body is not kept
-    transfer->body += piece;
-    if (transfer->body.size() > cap) return cut(QStringLiteral("too large"));
-    if (keep && transfer->body.size() >= kMagicLength && !keep(transfer->body)) cut(QStringLiteral("no policy"));
-  });
-  return transfer;
-}
-
 void FlashNetworkBridge::withPolicy(const QUrl& target, const Destination& destination, PolicyReady ready) {
-  const QString origin = originOf(target);
-  if (const auto it = m_policies.constFind(origin); it != m_policies.constEnd()) return ready(*it);
-  auto& waiters = m_policyWaiters[origin];
-  waiters << std::move(ready);
-  if (waiters.size() > 1) return;  // already on its way
+  // Kept for the address it came from: the same name at another address is asked again.
+  const QString key = PolicyCache<FlashPolicy>::keyOf(
+      originOf(target), destination.connectHost + QLatin1Char(':') + QString::number(destination.connectPort));
+  if (!m_policies.want(key, std::move(ready))) return;
 
   QUrl policyUrl = target.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
   policyUrl.setPath(QStringLiteral("/crossdomain.xml"));
-  Destination d = destination;
-  d.connectTo.setPath(QStringLiteral("/crossdomain.xml"));
-  d.connectTo.setQuery(QString());
-  QNetworkReply* reply = network().get(networkRequest(policyUrl, d));
-  const auto transfer = watch(reply, m_limits.maxPolicy, m_limits.policyMs, nullptr);
-  connect(reply, &QNetworkReply::finished, this, [this, reply, origin, transfer] {
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  HttpTransfers::Request r = transfer(policyUrl, destination);
+  r.maxBody = m_limits.maxPolicy;
+  r.totalMs = m_limits.policyMs;
+  const QString origin = originOf(target);
+  http().start(r, [this, alive = std::weak_ptr<bool>(m_alive), key, origin](HttpTransfers::Response& response) {
+    if (alive.expired()) return;
     // A policy must come from the file itself: no redirect, no error page,
     // nothing cut short.
     FlashPolicy policy;
-    if (reply->error() == QNetworkReply::NoError && status == 200 && transfer->cut.isEmpty()) {
-      transfer->body += reply->readAll();
-      if (transfer->body.size() <= m_limits.maxPolicy)
-        policy = FlashPolicy::fromResponse(transfer->body, reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
-                                           reply->rawHeader("X-Permitted-Cross-Domain-Policies"));
-    }
-    if (!transfer->cut.isEmpty()) m_log << QStringLiteral("failed:policy %1 %2").arg(transfer->cut, origin);
-    m_policies.insert(origin, policy);
-    const QList<PolicyReady> waiting = m_policyWaiters.take(origin);
-    for (const PolicyReady& f : waiting) f(policy);
+    if (response.outcome == HttpTransfers::Response::Outcome::Complete && response.status == 200)
+      policy = FlashPolicy::fromResponse(response.body, response.header("content-type"),
+                                         response.header("x-permitted-cross-domain-policies"));
+    else if (response.outcome != HttpTransfers::Response::Outcome::Complete)
+      m_log << QStringLiteral("failed:policy %1 %2").arg(response.error, origin);
+    m_policies.arrived(key, policy);
   });
 }
 
 void FlashNetworkBridge::send(Request request, const Destination& destination, bool withCookies) {
   if (!request.job) return;
-  QNetworkRequest r = networkRequest(request.target, destination);
+  HttpTransfers::Request r = transfer(request.target, destination);
+  r.method = request.method;
+  r.maxBody = m_limits.maxBody;
+  r.totalMs = m_limits.answerMs;
   // As Flash's requests went from the page's browser: its cookies for the
   // target, and the page's origin as the referrer.
-  r.setRawHeader("Referer", originOf(request.initiator).toUtf8() + '/');
+  r.headers << "Referer: " + originOf(request.initiator).toUtf8() + '/';
   if (withCookies) {
     QByteArray header;
     for (const QNetworkCookie& c : m_cookies.cookiesForUrl(request.target)) {
       if (!header.isEmpty()) header += "; ";
       header += c.toRawForm(QNetworkCookie::NameAndValueOnly);
     }
-    if (!header.isEmpty()) r.setRawHeader("Cookie", header);
+    if (!header.isEmpty()) r.headers << "Cookie: " + header;
   }
-  if (request.method == "POST" && !request.contentType.isEmpty())
-    r.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-  QNetworkReply* reply = request.method == "POST"   ? network().post(r, request.body)
-                         : request.method == "HEAD" ? network().head(r)
-                                                    : network().get(r);
-  // The page went: so does its request.
-  connect(request.job, &QObject::destroyed, reply, &QNetworkReply::abort);
-  const auto transfer = watch(reply, m_limits.maxBody, m_limits.answerMs,
-                              withCookies ? std::function<bool(const QByteArray&)>() : isShowableContent);
-  connect(reply, &QNetworkReply::finished, this,
-          [this, request, reply, withCookies, transfer] { finished(request, reply, *transfer, withCookies); });
+  if (request.method == "POST") {
+    // Checked when the request came: a plain MIME type, no line break in it.
+    if (!request.contentType.isEmpty()) r.headers << "Content-Type: " + request.contentType;
+    r.body = request.body;
+  }
+  if (!withCookies) r.keep = isShowableContent;
+  const quint64 id = http().start(r, [this, alive = std::weak_ptr<bool>(m_alive), request, withCookies](
+                                         HttpTransfers::Response& response) {
+    if (!alive.expired()) finished(request, response, withCookies);
+  });
+  // The page went: so does its request, and its connection.
+  connect(request.job, &QObject::destroyed, this, [this, id] { http().cancel(id); });
 }
 
-void FlashNetworkBridge::finished(Request request, QNetworkReply* reply, Transfer& transfer, bool withCookies) {
-  reply->deleteLater();
+void FlashNetworkBridge::finished(Request request, HttpTransfers::Response& response, bool withCookies) {
+  using Outcome = HttpTransfers::Response::Outcome;
+  if (response.body.size() > kLargeAnswer) m_trimWhenIdle = true;
   if (!request.job) return;
-  if (transfer.cut == QLatin1String("time limit")) return fail(request, transfer.cut);
-  if (!transfer.cut.isEmpty()) return refuse(request, transfer.cut);
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  switch (response.outcome) {
+    case Outcome::TimeLimit:
+    case Outcome::Failed:
+      return fail(request, response.error);
+    case Outcome::TooLarge:
+    case Outcome::Refused:
+      return refuse(request, response.error);
+    case Outcome::Complete:
+      break;
+  }
+  const int status = response.status;
   if (withCookies) {
     // What the server sets is kept where the browser would keep it.
-    for (const QNetworkCookie& c : QNetworkCookie::parseCookies(reply->rawHeader("Set-Cookie"))) {
-      if (m_cookies.setCookiesFromUrl({c}, request.target)) m_cookieStore->setCookie(c, request.target);
+    for (const QByteArray& line : response.headerValues("set-cookie")) {
+      for (const QNetworkCookie& c : QNetworkCookie::parseCookies(line))
+        if (m_cookies.setCookiesFromUrl({c}, request.target)) m_cookieStore->setCookie(c, request.target);
     }
   }
-  if (status >= 300 && status < 400 && reply->hasRawHeader("Location")) {
+  const QByteArray location = response.header("location");
+  if (status >= 300 && status < 400 && !location.isEmpty()) {
     if (++request.redirects > kMaxRedirects) return fail(request, QStringLiteral("too many redirects"));
-    request.target = request.target.resolved(QUrl::fromEncoded(reply->rawHeader("Location"), QUrl::StrictMode));
+    request.target = request.target.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
     if (status != 307 && status != 308) {
       request.method = "GET";
       request.body.clear();
@@ -343,19 +298,20 @@ void FlashNetworkBridge::finished(Request request, QNetworkReply* reply, Transfe
     }
     return start(request);  // every rule again, for the new address
   }
-  if (reply->error() != QNetworkReply::NoError && status == 0) return fail(request, reply->errorString());
   if (status < 200 || status > 299) return fail(request, QStringLiteral("HTTP %1").arg(status));
   // Taken, not copied: an answer may be tens of megabytes.
-  QByteArray body = std::move(transfer.body);
-  body += reply->readAll();
-  if (body.size() > kLargeAnswer) m_trimWhenIdle = true;
-  if (body.size() > m_limits.maxBody) return refuse(request, QStringLiteral("too large"));
+  QByteArray body = std::move(response.body);
   if (!withCookies && !isShowableContent(body)) return refuse(request, QStringLiteral("no policy"));
   m_log << (withCookies ? QStringLiteral("policy ") : QStringLiteral("content ")) + request.target.toString();
   auto* buffer = new QBuffer(request.job);
   buffer->setData(std::move(body));
   buffer->open(QIODevice::ReadOnly);
-  request.job->reply(answerType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()), buffer);
+  request.job->reply(answerType(response.header("content-type")), buffer);
+}
+
+void FlashNetworkBridge::noteBlocked(const QUrl& bridgeUrl) {
+  m_log << QStringLiteral("refused:not a script's request %1")
+               .arg(QUrlQuery(bridgeUrl).queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded));
 }
 
 void FlashNetworkBridge::refuse(const Request& request, const QString& reason) {

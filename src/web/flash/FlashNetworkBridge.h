@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -13,9 +12,10 @@
 #include "web/flash/BridgeCookieJar.h"
 #include "web/flash/FlashPolicy.h"
 #include "web/flash/HostResolverRules.h"
+#include "web/flash/HttpTransfers.h"
 #include "web/flash/NetworkAddress.h"
+#include "web/flash/PolicyCache.h"
 
-class QNetworkReply;
 class QWebEngineCookieStore;
 class QWebEngineUrlRequestJob;
 
@@ -33,7 +33,9 @@ class QWebEngineUrlRequestJob;
 // The page's host is the origin the browser names as the request's
 // initiator, which a page cannot choose. Answers go to the page's script
 // only, never as a document; they are bounded in size and time, and a page
-// has a few requests under way at once, the rest waiting their turn.
+// has a few requests under way at once, the rest waiting their turn. The
+// transfers run through libcurl (HttpTransfers), each on its own, so that no
+// server's answer holds up another page's; an answer cut short is a failure.
 class FlashNetworkBridge : public QObject {
   Q_OBJECT
  public:
@@ -43,6 +45,10 @@ class FlashNetworkBridge : public QObject {
 
   // Answers a request for "<scheme>://net/fetch?u=<url>&m=<method>[&t=<type>&b=<base64 body>]".
   void handle(QWebEngineUrlRequestJob* job);
+
+  // A request the browser blocked before it reached the bridge (not a
+  // script's): logged as refused, like the bridge's own refusals.
+  void noteBlocked(const QUrl& bridgeUrl);
 
   // What became of each request, in order: "<verdict> <url>", the verdict
   // one of "policy", "content", "refused:<reason>", "failed:<reason>".
@@ -56,6 +62,10 @@ class FlashNetworkBridge : public QObject {
     int idleMs = 30000;                   // the longest silence within either
     int perPage = 4;                      // requests under way for one page origin
     int total = 8;                        // requests under way in all
+    // A page origin with nothing under way starts its first request even
+    // when the others hold every shared place, up to this many more: one
+    // page's requests never wait behind another's.
+    int firstOfPage = 8;
     int waitingPerPage = 256;             // requests waiting for one page origin
   };
   const Limits& limits() const { return m_limits; }
@@ -86,15 +96,10 @@ class FlashNetworkBridge : public QObject {
     std::shared_ptr<Slot> slot;
   };
   struct Destination {
-    QUrl connectTo;  // the URL to connect to (host replaced by an address or a rule's target)
-    QByteArray hostHeader;  // empty: the URL's own
+    QString connectHost;  // the address judged, or a rule's target
+    int connectPort = -1;
   };
-  // What a transfer read, and why it was cut short if it was.
-  struct Transfer {
-    QByteArray body;
-    QString cut;  // "too large", "no policy", "time limit"
-  };
-  using PolicyReady = std::function<void(const FlashPolicy&)>;
+  using PolicyReady = PolicyCache<FlashPolicy>::Ready;
 
   void admit();
   void release(const QString& page);
@@ -102,18 +107,16 @@ class FlashNetworkBridge : public QObject {
   void resolved(Request request, const Destination& destination);
   void withPolicy(const QUrl& target, const Destination& destination, PolicyReady ready);
   void send(Request request, const Destination& destination, bool withCookies);
-  void finished(Request request, QNetworkReply* reply, Transfer& transfer, bool withCookies);
-  std::shared_ptr<Transfer> watch(QNetworkReply* reply, qint64 cap, int totalMs, std::function<bool(const QByteArray&)> keep);
+  void finished(Request request, HttpTransfers::Response& response, bool withCookies);
+  HttpTransfers::Request transfer(const QUrl& url, const Destination& destination) const;
   void refuse(const Request& request, const QString& reason);
   void fail(const Request& request, const QString& reason);
-  QNetworkRequest networkRequest(const QUrl& original, const Destination& destination) const;
 
   QWebEngineCookieStore* m_cookieStore;
   BridgeCookieJar m_cookies;  // a mirror of the profile's cookies, kept from the profile's start
-  // Made at the first load: building it touches much of the network library,
-  // which a session without cross-host movie loads never needs.
-  std::unique_ptr<QNetworkAccessManager> m_network;
-  QNetworkAccessManager& network();
+  // Made at the first load: a session without cross-host movie loads never needs it.
+  std::unique_ptr<HttpTransfers> m_http;
+  HttpTransfers& http();
   HostResolverRules m_rules;
   Lookup m_lookup;
   Limits m_limits;
@@ -122,8 +125,7 @@ class FlashNetworkBridge : public QObject {
   int m_underWay = 0;
   int m_mostUnderWay = 0;
   bool m_trimWhenIdle = false;
-  QHash<QString, FlashPolicy> m_policies;                // by origin
-  QHash<QString, QList<PolicyReady>> m_policyWaiters;    // by origin, while its file loads
+  PolicyCache<FlashPolicy> m_policies;
   QStringList m_log;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -119,15 +119,16 @@ QString FlashPlayerFiles::injectionScript() {
                  {QStringLiteral("MORVANE_MOVIES"), jsonString(urlOf(moviesHost(), moviesPath()))}});
 }
 
-QByteArray FlashPlayerFiles::moviesScript(const QString& socketProxyBase) {
+QByteArray FlashPlayerFiles::moviesScript() {
   // Its parts, then the part that joins them, in one function: their names stay out of the page's globals.
   QString script = QStringLiteral("(function () {\n");
   for (const char* part : {kMovieRequests, kMovieSockets, kMoviePlayers, kMovieHandles, kFlashMovies})
     script += QString::fromUtf8(part);
   script += QStringLiteral("})();\n");
   return fillIn(script, {{QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
-                                                  {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())},
-                                                  {QStringLiteral("MORVANE_SOCKETS"), jsonString(socketProxyBase)}})
+                         {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())},
+                         {QStringLiteral("MORVANE_SOCKETS"), jsonString(urlOf(netHost(), socketsPath()))},
+                         {QStringLiteral("MORVANE_SOCKET"), jsonString(urlOf(netHost(), socketPath()))}})
       .toUtf8();
 }
 

@@ -24,13 +24,16 @@ class FlashPlayerFiles {
   static QString netHost() { return QStringLiteral("net"); }
   static QString netPath() { return QStringLiteral("/fetch"); }
   static QString bridgeUrl() { return urlOf(netHost(), netPath()); }
+  // Where a page's movie script asks about its sockets: the relay's address
+  // and the pairs allowed before ("net/sockets"), and whether one more pair
+  // may be used ("net/socket?h=<host>&p=<port>").
+  static QString socketsPath() { return QStringLiteral("/sockets"); }
+  static QString socketPath() { return QStringLiteral("/socket"); }
   // The script that makes the page's movie elements the movies' handles,
   // served at "morvane-player://flash/movies.js" to documents with Flash content.
   static QString moviesHost() { return QStringLiteral("flash"); }
   static QString moviesPath() { return QStringLiteral("/movies.js"); }
-  // Filled in once per run; `socketProxyBase`: where movies' sockets go
-  // (FlashSocketRelay::proxyBase), empty when they cannot.
-  static QByteArray moviesScript(const QString& socketProxyBase);
+  static QByteArray moviesScript();
 
   // $MORVANE_RUFFLE_DIR when set; else the installed share/morvane/ruffle
   // beside the executable's bin folder, else the build tree's copy.

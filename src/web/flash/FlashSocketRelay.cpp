@@ -1,5 +1,6 @@
 #include "web/flash/FlashSocketRelay.h"
 
+#include <QMessageAuthenticationCode>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -70,16 +71,19 @@ struct FlashSocketRelay::Link {
   bool open = false;
   bool targetClosed = false;
   bool closing = false;  // the WebSocket's close is under way
-  bool probe = false;    // only asks whether the socket would be allowed
+  bool judged = false;   // its token was good: it holds a setup place
+  // Set for a judgement asked through the scheme: no socket, only the answer.
+  std::function<void(bool)> verdict;
 
   std::array<QObject*, 3> sockets() const { return {client.data(), ws.data(), target.data()}; }
 };
 
-FlashSocketRelay::FlashSocketRelay(HostResolverRules rules, QObject* parent)
+FlashSocketRelay::FlashSocketRelay(HostResolverRules rules, const QString& verdictsFile, QObject* parent)
     : QObject(parent),
       m_listener(new QTcpServer(this)),
       m_websockets(new QWebSocketServer(QStringLiteral("Morvane"), QWebSocketServer::NonSecureMode, this)),
-      m_rules(std::move(rules)) {
+      m_rules(std::move(rules)),
+      m_verdicts(verdictsFile) {
   quint32 words[4];
   QRandomGenerator::system()->fillRange(words);
   m_secret = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
@@ -109,28 +113,64 @@ bool FlashSocketRelay::start() {
 
 quint16 FlashSocketRelay::port() const { return m_listener->serverPort(); }
 
-QString FlashSocketRelay::proxyBase() const {
-  return QStringLiteral("ws://127.0.0.1:%1/%2").arg(QString::number(this->port()), QString::fromLatin1(m_secret));
+QString FlashSocketRelay::originOf(const QUrl& url) {
+  if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return {};
+  if (url.host().isEmpty()) return {};
+  return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString().toLower();
 }
 
-QString FlashSocketRelay::proxyUrl(const QString& host, int port) const {
+QByteArray FlashSocketRelay::tokenFor(const QString& origin) const {
+  // Bound to the origin: a token read by one page opens nothing for another.
+  return QMessageAuthenticationCode::hash(origin.toUtf8(), m_secret, QCryptographicHash::Sha256).toHex();
+}
+
+QString FlashSocketRelay::proxyBase(const QString& origin) const {
+  return QStringLiteral("ws://127.0.0.1:%1/%2").arg(QString::number(this->port()), QString::fromLatin1(tokenFor(origin)));
+}
+
+QString FlashSocketRelay::proxyUrl(const QString& origin, const QString& host, int port) const {
   return QStringLiteral("%1/%2/%3")
-      .arg(proxyBase(), QString::fromLatin1(QUrl::toPercentEncoding(withoutBrackets(host))), QString::number(port));
+      .arg(proxyBase(origin), QString::fromLatin1(QUrl::toPercentEncoding(withoutBrackets(host))), QString::number(port));
+}
+
+void FlashSocketRelay::judge(const QString& origin, const QString& host, int port, std::function<void(bool)> done) {
+  const QUrl page(origin, QUrl::StrictMode);
+  if (originOf(page).isEmpty() || originOf(page) != origin || host.isEmpty() || port < 1 || port > 65535) return done(false);
+  const quint64 id = m_nextId++;
+  auto* link = new Link;
+  link->origin = origin;
+  link->pageHost = page.host();
+  link->host = withoutBrackets(host);
+  link->port = port;
+  link->judged = true;
+  link->verdict = std::move(done);
+  link->setup = new QTimer(this);
+  link->setup->setSingleShot(true);
+  connect(link->setup, &QTimer::timeout, this, [this, id] { refuse(id, QStringLiteral("failed"), QStringLiteral("timed out")); });
+  link->setup->start(kSetupTimeoutMs);
+  m_links.insert(id, link);
+  route(id);
 }
 
 FlashSocketRelay::Link* FlashSocketRelay::find(quint64 id) { return m_links.value(id); }
 
+void FlashSocketRelay::tooManyUnjudged() {
+  // The oldest connection that has not shown a good token yet makes room:
+  // a browser sends its handshake at once, an idle connection never does.
+  quint64 oldest = 0;
+  int unjudged = 0;
+  for (auto it = m_links.cbegin(); it != m_links.cend(); ++it) {
+    if ((*it)->judged) continue;
+    ++unjudged;
+    if (oldest == 0 || it.key() < oldest) oldest = it.key();
+  }
+  if (unjudged >= kMaxUnjudged) drop(oldest);
+}
+
 void FlashSocketRelay::accept() {
   while (m_listener->hasPendingConnections()) {
     QTcpSocket* client = m_listener->nextPendingConnection();
-    const auto pending = std::count_if(m_links.cbegin(), m_links.cend(), [](const Link* l) { return !l->open; });
-    if (pending >= kMaxPending) {
-      record(QStringLiteral("refused:too many pending -"));
-      qWarning().noquote() << "Flash socket relay: refused:too many pending";
-      client->abort();
-      client->deleteLater();
-      continue;
-    }
+    tooManyUnjudged();
     const quint64 id = m_nextId++;
     auto* link = new Link;
     link->client = client;
@@ -139,7 +179,7 @@ void FlashSocketRelay::accept() {
     link->setup = new QTimer(this);
     link->setup->setSingleShot(true);
     connect(link->setup, &QTimer::timeout, this, [this, id] { refuse(id, QStringLiteral("failed"), QStringLiteral("timed out")); });
-    link->setup->start(kSetupTimeoutMs);
+    link->setup->start(kHandshakeMs);
     connect(client, &QTcpSocket::readyRead, this, [this, id] { readHandshake(id); });
     // Gone before the WebSocket opened; once open, the WebSocket says so.
     connect(client, &QTcpSocket::disconnected, this, [this, id] {
@@ -169,30 +209,32 @@ void FlashSocketRelay::readHandshake(quint64 id) {
       origins << lines[i].mid(colon + 1).trimmed();
   }
 
-  // "/<secret>/<host>/<port>", or "/<secret>/<host>/<port>/probe"
+  // "/<token>/<host>/<port>"
   const QList<QByteArray> path = request.size() == 3 && request[0] == "GET" ? request[1].split('/') : QList<QByteArray>();
   bool portOk = false;
-  link->probe = path.size() == 5 && path[4] == "probe";
-  if ((path.size() == 4 || link->probe) && path[0].isEmpty()) {
+  if (path.size() == 4 && path[0].isEmpty()) {
     link->host = withoutBrackets(QString::fromUtf8(QByteArray::fromPercentEncoding(path[2])));
     link->port = path[3].toInt(&portOk);
   }
   if (!portOk || link->port < 1 || link->port > 65535 || link->host.isEmpty())
     return refuse(id, QStringLiteral("refused"), QStringLiteral("bad address"));
-  if (!sameSecret(path[1], m_secret)) return refuse(id, QStringLiteral("refused"), QStringLiteral("secret"));
 
   // The browser names the page; a page cannot choose what it says.
   const QUrl origin(QString::fromLatin1(origins.value(0)), QUrl::StrictMode);
-  const bool http = origin.scheme() == QLatin1String("http") || origin.scheme() == QLatin1String("https");
-  if (origins.size() != 1 || !origin.isValid() || !http || origin.host().isEmpty())
+  if (origins.size() != 1 || !origin.isValid() || originOf(origin).isEmpty())
     return refuse(id, QStringLiteral("refused"), QStringLiteral("no page"));
+  if (!sameSecret(path[1], tokenFor(originOf(origin)))) return refuse(id, QStringLiteral("refused"), QStringLiteral("token"));
   link->pageHost = origin.host();
-  link->origin = origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-                     .toString()
-                     .toLower();
+  link->origin = originOf(origin);
+  // Only now does it take one of the places for connections being set up.
+  const auto pending = std::count_if(m_links.cbegin(), m_links.cend(),
+                                     [](const Link* l) { return l->judged && !l->open && !l->verdict; });
+  if (pending >= kMaxPending) return refuse(id, QStringLiteral("refused"), QStringLiteral("too many pending"));
   const auto sameOrigin = std::count_if(m_links.cbegin(), m_links.cend(),
-                                        [link](const Link* l) { return l != link && l->origin == link->origin; });
+                                        [link](const Link* l) { return l != link && l->origin == link->origin && !l->verdict; });
   if (sameOrigin >= kMaxPerOrigin) return refuse(id, QStringLiteral("refused"), QStringLiteral("too many connections"));
+  link->judged = true;
+  link->setup->start(kSetupTimeoutMs);
   route(id);
 }
 
@@ -275,21 +317,12 @@ void FlashSocketRelay::askTargetPort(quint64 id) {
 }
 
 void FlashSocketRelay::withPolicy(const QString& host, int policyPort, const std::optional<Endpoint>& at, PolicyReady ready) {
-  const QString key = hostPort(host.toLower(), policyPort);
-  if (const auto it = m_policies.constFind(key); it != m_policies.constEnd()) {
-    if (!it->expires.hasExpired()) return ready(it->policy);
-    m_policies.erase(it);
-  }
-  auto& waiters = m_policyWaiters[key];
-  waiters << std::move(ready);
-  if (waiters.size() > 1) return;  // already asked
+  // Kept for the address it came from: the same name at another address is asked again.
+  const QString key = PolicyCache<SocketPolicy>::keyOf(QStringLiteral("socket://") + hostPort(host, policyPort),
+                                                       at ? hostPort(at->host, at->port) : QStringLiteral("-"));
+  if (!m_policies.want(key, std::move(ready))) return;
 
-  const auto done = [this, key](const SocketPolicy& policy) {
-    m_policies.removeIf([](QHash<QString, CachedPolicy>::iterator it) { return it->expires.hasExpired(); });
-    m_policies.insert(key, CachedPolicy{policy, QDeadlineTimer(kPolicyCacheMs)});
-    const QList<PolicyReady> waiting = m_policyWaiters.take(key);
-    for (const PolicyReady& f : waiting) f(policy);
-  };
+  const auto done = [this, key](const SocketPolicy& policy) { m_policies.arrived(key, policy); };
   if (!at) return done(SocketPolicy());
 
   auto* socket = new QTcpSocket(this);
@@ -321,10 +354,14 @@ void FlashSocketRelay::withPolicy(const QString& host, int policyPort, const std
 
 void FlashSocketRelay::connectTarget(quint64 id) {
   Link* link = find(id);
-  if (link->probe) {
-    // Allowed: the handshake is answered and the WebSocket closed at once.
-    link->handedOver = true;
-    return m_websockets->handleConnection(link->client);
+  if (link->verdict) {
+    // Only asked: the answer, and the pair kept for the origin's next movies.
+    const QString pair = hostPort(link->host, link->port);
+    record(QStringLiteral("allowed ") + pair);
+    m_verdicts.remember(link->origin, pair);
+    const std::function<void(bool)> verdict = std::move(link->verdict);
+    drop(id);
+    return verdict(true);
   }
   const auto at = endpoint(*link, link->port);
   if (!at) return refuse(id, QStringLiteral("failed"), QStringLiteral("name not found"));
@@ -376,13 +413,6 @@ void FlashSocketRelay::bind(QWebSocket* ws) {
   link->open = true;
   link->setup->stop();
   ws->setParent(this);
-  if (link->probe) {
-    record(QStringLiteral("allowed ") + hostPort(link->host, link->port));
-    connect(ws, &QWebSocket::disconnected, this, [this, id] { drop(id); });
-    link->closing = true;
-    ws->close();
-    return;
-  }
   ws->setMaxAllowedIncomingMessageSize(kMaxQueued);
   record(QStringLiteral("connected ") + hostPort(link->host, link->port));
   connect(ws, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray& data) {
@@ -417,7 +447,12 @@ void FlashSocketRelay::refuse(quint64 id, const QString& verdict, const QString&
                        << (link->origin.isEmpty() ? QStringLiteral("an unknown page") : link->origin);
   if (link->client && !link->handedOver)
     link->client->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  // A pair the host no longer allows is no longer listed for the origin's movies.
+  if (reason == QLatin1String("no policy") || reason == QLatin1String("local network"))
+    m_verdicts.forget(link->origin, hostPort(link->host, link->port));
+  const std::function<void(bool)> answer = std::move(link->verdict);
   drop(id);
+  if (answer) answer(false);
 }
 
 void FlashSocketRelay::drop(quint64 id) {

@@ -11,7 +11,9 @@
 
 #include "web/flash/HostResolverRules.h"
 #include "web/flash/NetworkAddress.h"
+#include "web/flash/PolicyCache.h"
 #include "web/flash/SocketPolicy.h"
+#include "web/flash/SocketVerdicts.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -24,7 +26,13 @@ class QWebSocketServer;
 // socket's bytes as binary messages. The relay opens the TCP connection
 // under Flash's rules:
 // - the page is the host of the handshake's Origin header, which the browser
-//   sets and a page cannot choose; the URL must carry this run's secret;
+//   sets and a page cannot choose; the URL must carry the token of that
+//   origin (made from this run's secret), which the program gives only to
+//   that origin's pages;
+// - a connection takes one of kMaxPending setup places only once its token
+//   is good; until then it has kHandshakeMs to send its handshake, among at
+//   most kMaxUnjudged such connections (the oldest goes for a newer one), so
+//   idle local connections never keep the pages' sockets out;
 // - the target host's socket policy must allow the page's host and the
 //   port: the master policy on port 843 first, then, when 843 gives none or
 //   says permitted-cross-domain-policies="all", a policy on the target port;
@@ -42,8 +50,10 @@ class QWebSocketServer;
 // - 843 without a site-control counts as "master-only" (Flash 10): its
 //   entries decide alone. A value other than "all", "master-only" or
 //   "none" reads as "master-only".
-// - Policies (or their absence) are kept 30 s per host and policy port, so
-//   a host that fixes its policy is heard soon; Flash kept them per run.
+// - Policies (or their absence) are kept 30 s per host, policy port and the
+//   address they came from (PolicyCache), so a host that fixes its policy is
+//   heard soon and a name that now resolves elsewhere is asked again; Flash
+//   kept them per run.
 // - The movie sees "connected" only once TCP stands; a refusal fails the
 //   handshake rather than raising a security error by name.
 // - Bytes from the movie wait for the target in a buffer of at most
@@ -55,7 +65,9 @@ class FlashSocketRelay : public QObject {
  public:
   // `rules`: the browser engine's host resolver rules; a host they map goes
   // where they say, without the address check (the user's own rule).
-  explicit FlashSocketRelay(HostResolverRules rules, QObject* parent = nullptr);
+  // `verdictsFile`: where the pairs each origin was allowed are kept
+  // (SocketVerdicts); empty keeps them for the run only.
+  explicit FlashSocketRelay(HostResolverRules rules, const QString& verdictsFile = {}, QObject* parent = nullptr);
   ~FlashSocketRelay() override;
 
   // Listens on 127.0.0.1 at a port the system chooses; false (and a
@@ -63,32 +75,38 @@ class FlashSocketRelay : public QObject {
   Q_INVOKABLE bool start();
   quint16 port() const;
 
-  // The WebSocket address for a socket to host:port:
-  // "ws://127.0.0.1:<port>/<secret>/<host, percent-encoded>/<port>".
-  // With "/probe" appended, the relay only judges the socket: the
-  // handshake succeeds (and the WebSocket closes at once) where the socket
-  // would be allowed, and fails where not. The player reports a refused
-  // proxy as a connection that opened and closed, so the pages' script
-  // asks first and lists only the pairs that would be allowed.
-  QString proxyUrl(const QString& host, int port) const;
-  // What every proxyUrl begins with: "ws://127.0.0.1:<port>/<secret>", for
-  // the pages' script, which makes the rest itself.
-  QString proxyBase() const;
+  // The WebSocket address for a socket of `origin`'s movie to host:port:
+  // "ws://127.0.0.1:<port>/<token of origin>/<host, percent-encoded>/<port>".
+  QString proxyUrl(const QString& origin, const QString& host, int port) const;
+  // What every proxyUrl of `origin` begins with, for the pages' script,
+  // which makes the rest itself.
+  QString proxyBase(const QString& origin) const;
+  // A page's origin as the relay and the scheme both name it:
+  // "scheme://host[:port]" in lower case; empty for anything but http(s).
+  static QString originOf(const QUrl& url);
+
+  // Whether a socket of `origin`'s movie to host:port would be allowed,
+  // judged as a connection is (policies, addresses), without opening it.
+  // An allowed pair is remembered for the origin (verdicts()), a refused
+  // one forgotten. `done` is not called once the relay is gone.
+  void judge(const QString& origin, const QString& host, int port, std::function<void(bool allowed)> done);
+  SocketVerdicts& verdicts() { return m_verdicts; }
 
   // How a target's name becomes addresses (the system's resolver unless set;
   // an empty function sets it again), judged as the HTTP bridge judges them.
   void setLookup(network_address::Lookup lookup);
 
   // What became of each connection, in order: "<verdict> <host>:<port>",
-  // the verdict one of "connected", "allowed" (a probe), "refused:<reason>",
-  // "failed:<reason>".
+  // the verdict one of "connected", "allowed" (a judgement asked for),
+  // "refused:<reason>", "failed:<reason>".
   QStringList log() const { return m_log; }
 
   static constexpr int kMaxPerOrigin = 8;
   static constexpr int kMaxPending = 32;
+  static constexpr int kMaxUnjudged = 64;
+  static constexpr int kHandshakeMs = 2000;
   static constexpr int kPolicyTimeoutMs = 3000;
   static constexpr qint64 kMaxPolicyBytes = 64 * 1024;
-  static constexpr int kPolicyCacheMs = 30000;
   static constexpr int kSetupTimeoutMs = 20000;
   static constexpr qint64 kMaxQueued = 16 * 1024 * 1024;
 
@@ -102,14 +120,11 @@ class FlashSocketRelay : public QObject {
     QString host;
     quint16 port = 0;
   };
-  struct CachedPolicy {
-    SocketPolicy policy;
-    QDeadlineTimer expires;
-  };
-  using PolicyReady = std::function<void(const SocketPolicy&)>;
+  using PolicyReady = PolicyCache<SocketPolicy>::Ready;
 
   void accept();
   void readHandshake(quint64 id);
+  void tooManyUnjudged();
   void route(quint64 id);
   void resolved(quint64 id);
   void askMaster(quint64 id);
@@ -124,15 +139,16 @@ class FlashSocketRelay : public QObject {
   void drop(quint64 id);
   void record(const QString& entry);
   Link* find(quint64 id);
+  QByteArray tokenFor(const QString& origin) const;
 
   QTcpServer* m_listener;
   QWebSocketServer* m_websockets;
   HostResolverRules m_rules;
   network_address::Lookup m_lookup;
   QByteArray m_secret;
+  SocketVerdicts m_verdicts;
   QHash<quint64, Link*> m_links;
   quint64 m_nextId = 1;
-  QHash<QString, CachedPolicy> m_policies;           // by "host:policyPort"
-  QHash<QString, QList<PolicyReady>> m_policyWaiters;  // the same, while one is asked
+  PolicyCache<SocketPolicy> m_policies;
   QStringList m_log;
 };

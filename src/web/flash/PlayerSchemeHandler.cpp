@@ -1,18 +1,14 @@
 #include "web/flash/PlayerSchemeHandler.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
 #include "web/flash/FlashNetworkBridge.h"
-#include "web/flash/FlashSocketRelay.h"
+#include "web/flash/FlashPlayer.h"
+#include "web/flash/FlashPlayerFiles.h"
 
-PlayerSchemeHandler::PlayerSchemeHandler(FlashPlayerFiles files, QWebEngineCookieStore* cookies, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), m_files(std::move(files)), m_bridge(std::make_unique<FlashNetworkBridge>(cookies)) {}
-
-PlayerSchemeHandler::~PlayerSchemeHandler() = default;
+PlayerSchemeHandler::PlayerSchemeHandler(FlashPlayer& player, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), m_player(player) {}
 
 void PlayerSchemeHandler::registerScheme() {
   QWebEngineUrlScheme scheme(FlashPlayerFiles::scheme());
@@ -26,38 +22,20 @@ void PlayerSchemeHandler::registerScheme() {
 }
 
 void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  // Nothing here changes anything on a server or in the program by its method: only GET.
+  if (job->requestMethod() != "GET") return job->fail(QWebEngineUrlRequestJob::RequestDenied);
   const QUrl url = job->requestUrl();
-  if (url.host() == FlashPlayerFiles::netHost() && url.path() == FlashPlayerFiles::netPath() && job->requestMethod() == "GET") {
-    m_bridge->handle(job);
-    return;
-  }
-  if (url.host() == FlashPlayerFiles::moviesHost() && url.path() == FlashPlayerFiles::moviesPath() && job->requestMethod() == "GET") {
-    auto* script = new QBuffer(job);
-    if (m_moviesScript.isEmpty()) {
-      // The relay listens from the first page that has a movie: a session
-      // without Flash content opens no port.
-      m_relay = std::make_unique<FlashSocketRelay>(HostResolverRules::fromEnvironment());
-      m_moviesScript = FlashPlayerFiles::moviesScript(m_relay->start() ? m_relay->proxyBase() : QString());
-    }
-    script->setData(m_moviesScript);
-    script->open(QIODevice::ReadOnly);
-    m_served << QStringLiteral("movies.js");
-    job->reply(FlashPlayerFiles::mimeType(FlashPlayerFiles::moviesPath()), script);
-    return;
-  }
-  const QString local = url.host() == FlashPlayerFiles::host() && job->requestMethod() == "GET"
-                            ? m_files.localFileFor(url.path(QUrl::FullyDecoded))
-                            : QString();
-  if (local.isEmpty()) {
-    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    return;
-  }
-  auto* file = new QFile(local, job);
-  if (!file->open(QIODevice::ReadOnly)) {
-    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    return;
-  }
-  const QString name = QFileInfo(local).fileName();
-  m_served << name;
-  job->reply(FlashPlayerFiles::mimeType(name), file);
+  const QString host = url.host();
+  if (host == FlashPlayerFiles::host()) return m_player.serveFile(job);
+  if (host == FlashPlayerFiles::moviesHost() && url.path() == FlashPlayerFiles::moviesPath())
+    return m_player.serveMoviesScript(job);
+  if (host != FlashPlayerFiles::netHost()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+  // The network is used in a page's name, with its rights: only a page of the web may ask.
+  const QString initiator = job->initiator().scheme();
+  if (initiator != QLatin1String("http") && initiator != QLatin1String("https"))
+    return job->fail(QWebEngineUrlRequestJob::RequestDenied);
+  if (url.path() == FlashPlayerFiles::netPath()) return m_player.bridge()->handle(job);
+  if (url.path() == FlashPlayerFiles::socketsPath()) return m_player.answerSockets(job);
+  if (url.path() == FlashPlayerFiles::socketPath()) return m_player.answerSocket(job);
+  job->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }

@@ -8,12 +8,17 @@
 var begin = window.__morvaneFlashBegin;
 if (begin && window.RufflePlayer && window.RufflePlayer.newest && window.RufflePlayer.newest()) {
   begin(function (page) {
-    var players = null;
-    var sockets = movieSockets(function () { players.reloadAll(); });
+    var players = null, started = false;
+    var sockets = movieSockets(page, function () { players.reloadAll(); });
     var handles = movieHandles(page, function (el) { return players.movieOf(el); });
     players = moviePlayers(page.selector, sockets.proxies, handles);
     routeMovieRequests(page);
-    players.scan();
-    return {changed: players.changed};
+    // The movies start once their socket proxies are known; the first scan
+    // finds whatever the page did meanwhile.
+    sockets.ready.then(function () {
+      started = true;
+      players.scan();
+    });
+    return {changed: function (records) { if (started) players.changed(records); }};
   });
 }

@@ -16,14 +16,34 @@
   p.config.favorFlash = false;  // the plug-in below is ours: the player must still take the content
   p.config.polyfills = false;   // the movies are placed by the code below, not by the player
 
+  // The engine's own network objects, kept before any page script runs.
+  // The program's scripts use these, and the player gets them (fetch through
+  // the wrapper below) whatever a page later puts in their place: a page
+  // that replaces or wraps WebSocket, fetch or XMLHttpRequest changes
+  // nothing for its movies, and its own code still sees what it set.
+  var engine = {WebSocket: window.WebSocket, XMLHttpRequest: window.XMLHttpRequest, fetch: window.fetch};
+  // Whether the code that read the name is the player's (stack: this
+  // function, the getter, the reader).
+  var readByPlayer = function () {
+    return (String(new Error().stack).split('\n')[3] || '').indexOf(base) >= 0;
+  };
+  var keepForPlayer = function (name, ours) {
+    var pages = ours;
+    try {
+      Object.defineProperty(window, name, {configurable: true, enumerable: false,
+        get: function () { return pages === ours || readByPlayer() ? ours : pages; },
+        set: function (v) { pages = v; }});
+    } catch (e) { /* left as it is */ }
+  };
+
   // fetch() here knows no scheme of ours, XMLHttpRequest does: the player's
   // requests for its files go through that. The movie script routes the
   // movies' requests to other hosts (through `routeFetch`); the page's own
   // fetches are left alone. The one wrapper of fetch in the page.
-  var pageFetch = window.fetch, fetchRoute = null;
+  var pageFetch = engine.fetch, fetchRoute = null;
   var viaXhr = function (url) {
     return new Promise(function (resolve, reject) {
-      var x = new XMLHttpRequest();
+      var x = new engine.XMLHttpRequest();
       x.open('GET', url);
       x.responseType = 'arraybuffer';
       x.onload = function () {
@@ -34,13 +54,17 @@
       x.send();
     });
   };
-  if (pageFetch) window.fetch = function (input, init) {
-    var u = typeof input === 'string' ? input : (input instanceof URL ? input.href : (input && input.url));
-    if (typeof u === 'string' && u.lastIndexOf(base, 0) === 0) return viaXhr(u);
-    var routed = fetchRoute && typeof u === 'string' ? fetchRoute(u, input, init) : null;
-    if (routed) return routed;
-    return pageFetch.apply(this, arguments);
-  };
+  if (pageFetch) {
+    keepForPlayer('fetch', function (input, init) {
+      var u = typeof input === 'string' ? input : (input instanceof URL ? input.href : (input && input.url));
+      if (typeof u === 'string' && u.lastIndexOf(base, 0) === 0) return viaXhr(u);
+      var routed = fetchRoute && typeof u === 'string' ? fetchRoute(u, input, init) : null;
+      if (routed) return routed;
+      return pageFetch.apply(this, arguments);
+    });
+  }
+  keepForPlayer('WebSocket', engine.WebSocket);
+  keepForPlayer('XMLHttpRequest', engine.XMLHttpRequest);
 
   try {
     var type = 'application/x-shockwave-flash';

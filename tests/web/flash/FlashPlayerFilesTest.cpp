@@ -92,7 +92,6 @@ TEST(FlashPlayerFiles, InjectionConfiguresThePlayerAndLoadsItFromOurScheme) {
 TEST(FlashPlayerFiles, EveryPlaceholderOfEveryScriptIsFilled) {
   const QRegularExpression placeholder(QStringLiteral("\\bMORVANE_[A-Z]+\\b"));
   const QString sources = QString::fromLocal8Bit(qgetenv("MORVANE_SOURCE_DIR")) + QStringLiteral("/src/web/scripts/");
-  const QString relay = QStringLiteral("ws://127.0.0.1:4321/relay");
   const struct {
     QStringList files;  // what the script is made of
     QString served;
@@ -103,9 +102,9 @@ TEST(FlashPlayerFiles, EveryPlaceholderOfEveryScriptIsFilled) {
        {QStringLiteral("\"morvane-player://ruffle/\""), QStringLiteral("\"WIN 32,0,0,0\""), QStringLiteral("\"autoplay\":\"on\"")}},
       {{QStringLiteral("FlashMovies.js"), QStringLiteral("movies/MovieRequests.js"), QStringLiteral("movies/MovieSockets.js"),
         QStringLiteral("movies/MoviePlayers.js"), QStringLiteral("movies/MovieHandles.js")},
-       QString::fromUtf8(FlashPlayerFiles::moviesScript(relay)),
-       {QStringLiteral("\"morvane-player://ruffle/\""), QStringLiteral("\"") + relay + QStringLiteral("\""),
-        QStringLiteral("\"") + FlashPlayerFiles::bridgeUrl() + QStringLiteral("\"")}},
+       QString::fromUtf8(FlashPlayerFiles::moviesScript()),
+       {QStringLiteral("\"morvane-player://ruffle/\""), QStringLiteral("\"morvane-player://net/sockets\""),
+        QStringLiteral("\"morvane-player://net/socket\""), QStringLiteral("\"") + FlashPlayerFiles::bridgeUrl() + QStringLiteral("\"")}},
   };
   for (const auto& c : cases) {
     int named = 0;

@@ -17,7 +17,7 @@
 #include "support/SwfBuilder.h"
 #include "web/BrowserProfile.h"
 #include "web/WebBrowser.h"
-#include "web/flash/PlayerSchemeHandler.h"
+#include "web/flash/FlashPlayer.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST_F(FlashPlayerTest, MovieInAFramePlays) {
 }
 
 TEST_F(FlashPlayerTest, PageWithoutFlashLoadsNothingOfThePlayer) {
-  PlayerSchemeHandler* handler = gui_test::session().browserProfile().playerHandler();
+  FlashPlayer* handler = gui_test::session().browserProfile().flashPlayer();
   const qsizetype before = handler->served().size();
   ASSERT_TRUE(load(QStringLiteral("/flash/plain.html")));
   // The page is configured for the player, and its Flash detection finds a plug-in...

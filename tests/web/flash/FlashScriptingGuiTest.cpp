@@ -24,7 +24,7 @@
 #include "web/BrowserProfile.h"
 #include "web/WebBrowser.h"
 #include "web/flash/FlashNetworkBridge.h"
-#include "web/flash/PlayerSchemeHandler.h"
+#include "web/flash/FlashPlayer.h"
 
 namespace {
 
@@ -459,7 +459,7 @@ TEST_F(FlashScriptingTest, LoadsFromOtherHostsFollowThePolicyFiles) {
   // Nothing reached the loopback address on the movie's behalf.
   EXPECT_EQ(server.count([](const RecordingHttpServer::Request& r) { return r.host == QLatin1String("127.0.0.1") ||
                                                                             r.host == QLatin1String("localhost"); }), 0);
-  const QStringList log = gui_test::session().browserProfile().playerHandler()->bridge()->log();
+  const QStringList log = gui_test::session().browserProfile().flashPlayer()->bridge()->log();
   EXPECT_TRUE(log.filter(QStringLiteral("refused:local network")).size() >= 3) << log.join(QLatin1Char('\n')).toStdString();
 
   // The cookie the policy host set is the browser's now: the page of that host sends it.
@@ -473,7 +473,7 @@ TEST_F(FlashScriptingTest, LoadsFromOtherHostsFollowThePolicyFiles) {
 // The bridge takes no request a movie could not have made: other schemes, no page behind it.
 TEST_F(FlashScriptingTest, TheBridgeIsNoOpenProxy) {
   ASSERT_TRUE(open(QStringLiteral("bridge"), objectMarkup(QStringLiteral("id=\"mv\""))));
-  const FlashNetworkBridge* bridge = gui_test::session().browserProfile().playerHandler()->bridge();
+  const FlashNetworkBridge* bridge = gui_test::session().browserProfile().flashPlayer()->bridge();
   const qsizetype before = bridge ? bridge->log().size() : 0;
   const struct {
     const char* target;
@@ -495,8 +495,8 @@ TEST_F(FlashScriptingTest, TheBridgeIsNoOpenProxy) {
                 QString::fromLatin1(row.method)));
     EXPECT_EQ(jsOnceSet(QStringLiteral("__x"), 10000), QStringLiteral("\"error\"")) << row.target;
   }
-  ASSERT_NE(gui_test::session().browserProfile().playerHandler()->bridge(), nullptr);
-  const QStringList log = gui_test::session().browserProfile().playerHandler()->bridge()->log().mid(before);
+  ASSERT_NE(gui_test::session().browserProfile().flashPlayer()->bridge(), nullptr);
+  const QStringList log = gui_test::session().browserProfile().flashPlayer()->bridge()->log().mid(before);
   EXPECT_EQ(log.filter(QStringLiteral("refused:scheme")).size(), 3) << log.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(log.filter(QStringLiteral("refused:method")).size(), 1);
   EXPECT_GE(log.filter(QStringLiteral("refused:local network")).size(), 3);

@@ -16,7 +16,7 @@
 #include "support/RecordingHttpServer.h"
 #include "web/BrowserProfile.h"
 #include "web/flash/FlashSocketRelay.h"
-#include "web/flash/PlayerSchemeHandler.h"
+#include "web/flash/FlashPlayer.h"
 
 namespace {
 
@@ -159,7 +159,8 @@ class FlashSocketTest : public BrowserWindowTest {
   bool openGame(bool forgetting = false) {
     if (forgetting) {
       if (!navigate(QStringLiteral("http://user.qzone.qq.com/sockets/elsewhere.html"))) return false;
-      js(QStringLiteral("localStorage.clear(), 0"));
+      if (FlashSocketRelay* relay = gui_test::session().browserProfile().flashPlayer()->socketRelay())
+        relay->verdicts().forget(QStringLiteral("http://user.qzone.qq.com"));
     }
     return navigate(QStringLiteral("http://user.qzone.qq.com/sockets/game.html")) &&
            gui_test::waitUntil([&] { return starts() == 1; }, 45000);
@@ -167,7 +168,7 @@ class FlashSocketTest : public BrowserWindowTest {
   QVariant js(const QString& expression) { return gui_test::evaluateInPage(m_browser, expression); }
   int starts() { return js(QStringLiteral("__ready.length")).toInt(); }
   QString relayLog() {
-    const FlashSocketRelay* relay = gui_test::session().browserProfile().playerHandler()->socketRelay();
+    const FlashSocketRelay* relay = gui_test::session().browserProfile().flashPlayer()->socketRelay();
     return relay ? relay->log().join(QLatin1Char('\n')) : QStringLiteral("(no relay)");
   }
 

@@ -8,8 +8,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QWebSocket>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "web/flash/FlashSocketRelay.h"
@@ -170,7 +173,7 @@ TEST(FlashSocketRelay, OpensOnlyWhatThePoliciesAllow) {
                     c.master == kSilent ? FakeHost::Mode::Silent : FakeHost::Mode::CloseOnRequest);
     FakeHost target(c.portPolicy);
     const auto relay = relayFor(master, target);
-    Client client(relay->proxyUrl(QStringLiteral("sock.test"), kVirtualPort), c.origin);
+    Client client(relay->proxyUrl(c.origin, QStringLiteral("sock.test"), kVirtualPort), c.origin);
     ASSERT_EQ(client.opens(), c.opens);
     if (c.opens) {
       EXPECT_EQ(relay->log(), QStringList{QStringLiteral("connected sock.test:7000")});
@@ -193,7 +196,7 @@ TEST(FlashSocketRelay, RelaysLargeTransfersByteExact) {
   FakeHost master(policyDoc("<allow-access-from domain=\"*\" to-ports=\"7000\"/>"), FakeHost::Mode::CloseOnRequest);
   FakeHost target;
   const auto relay = relayFor(master, target);
-  Client client(relay->proxyUrl(QStringLiteral("sock.test"), kVirtualPort), kPage);
+  Client client(relay->proxyUrl(kPage, QStringLiteral("sock.test"), kVirtualPort), kPage);
   ASSERT_TRUE(client.opens());
   QByteArray data(1024 * 1024, '\0');
   for (qsizetype i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 7 == 0 ? 0 : (i * 31) % 256);
@@ -210,7 +213,7 @@ TEST(FlashSocketRelay, EachSideClosingClosesTheOther) {
   const auto relay = relayFor(master, target);
 
   // The server says goodbye and closes: the movie gets the goodbye, then the close.
-  Client first(relay->proxyUrl(QStringLiteral("sock.test"), kVirtualPort), kPage);
+  Client first(relay->proxyUrl(kPage, QStringLiteral("sock.test"), kVirtualPort), kPage);
   ASSERT_TRUE(first.opens());
   ASSERT_TRUE(QTest::qWaitFor([&] { return target.connections() == 1; }, kWaitMs));
   target.socket(0)->write("bye\0", 4);
@@ -219,7 +222,7 @@ TEST(FlashSocketRelay, EachSideClosingClosesTheOther) {
   EXPECT_EQ(first.received(), QByteArray("bye\0", 4));
 
   // The movie ends: the server sees its connection closed.
-  Client second(relay->proxyUrl(QStringLiteral("sock.test"), kVirtualPort), kPage);
+  Client second(relay->proxyUrl(kPage, QStringLiteral("sock.test"), kVirtualPort), kPage);
   ASSERT_TRUE(second.opens());
   ASSERT_TRUE(QTest::qWaitFor([&] { return target.connections() == 2; }, kWaitMs));
   QPointer<QTcpSocket> server = target.socket(1);
@@ -227,22 +230,26 @@ TEST(FlashSocketRelay, EachSideClosingClosesTheOther) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !server || server->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
 }
 
-TEST(FlashSocketRelay, RefusesWhatDoesNotComeFromAPageWithTheSecret) {
+TEST(FlashSocketRelay, RefusesWhatDoesNotComeFromThePageTheTokenWasMadeFor) {
   FakeHost master(policyDoc("<allow-access-from domain=\"*\" to-ports=\"*\"/>"), FakeHost::Mode::CloseOnRequest);
   FakeHost target;
   const auto relay = relayFor(master, target);
-  const QString url = relay->proxyUrl(QStringLiteral("sock.test"), kVirtualPort);
-  const QString secret = url.section(QLatin1Char('/'), 3, 3);
-  ASSERT_GE(secret.size(), 32);  // 128 bits, as hex
-  QString otherSecret = secret;
-  otherSecret[5] = otherSecret[5] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+  const QString url = relay->proxyUrl(kPage, QStringLiteral("sock.test"), kVirtualPort);
+  const QString token = url.section(QLatin1Char('/'), 3, 3);
+  ASSERT_GE(token.size(), 64);  // 256 bits, as hex
+  QString otherToken = token;
+  otherToken[5] = otherToken[5] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+  const QString otherPage = QStringLiteral("http://evil.example.net");
   const struct {
     const char* name;
     QString url, origin, verdict;
   } cases[] = {
-      {"another secret", QString(url).replace(secret, otherSecret), kPage, "refused:secret sock.test:7000"},
-      {"a shorter secret", QString(url).replace(secret, secret.left(31)), kPage, "refused:secret sock.test:7000"},
-      {"no secret", QString(url).remove(secret + QLatin1Char('/')), kPage, "refused:bad address -:0"},
+      {"another token", QString(url).replace(token, otherToken), kPage, "refused:token sock.test:7000"},
+      {"a shorter token", QString(url).replace(token, token.left(63)), kPage, "refused:token sock.test:7000"},
+      {"no token", QString(url).remove(token + QLatin1Char('/')), kPage, "refused:bad address -:0"},
+      {"the token of another page", url, otherPage, "refused:token sock.test:7000"},
+      {"the same host on another port", url, kPage + QStringLiteral(":8080"), "refused:token sock.test:7000"},
+      {"the same host over https", url, QStringLiteral("https://game.example.com"), "refused:token sock.test:7000"},
       {"no origin", url, QString(), "refused:no page sock.test:7000"},
       {"a sandboxed page", url, QStringLiteral("null"), "refused:no page sock.test:7000"},
       {"a file", url, QStringLiteral("file://"), "refused:no page sock.test:7000"},
@@ -257,6 +264,43 @@ TEST(FlashSocketRelay, RefusesWhatDoesNotComeFromAPageWithTheSecret) {
   }
   EXPECT_EQ(master.connections(), 0);
   EXPECT_EQ(target.connections(), 0);
+  // The other page's own token works for it.
+  Client own(relay->proxyUrl(otherPage, QStringLiteral("sock.test"), kVirtualPort), otherPage);
+  EXPECT_TRUE(own.opens());
+}
+
+// Connections that never send a handshake, or send one without a good token,
+// hold no place of the pages' sockets: with many of them open (renewed as
+// they go), a page's socket still opens at once.
+TEST(FlashSocketRelay, IdleLocalConnectionsDoNotKeepThePagesOut) {
+  FakeHost master(policyDoc("<allow-access-from domain=\"*\" to-ports=\"7000\"/>"), FakeHost::Mode::CloseOnRequest);
+  FakeHost target;
+  const auto relay = relayFor(master, target);
+  std::vector<std::unique_ptr<QTcpSocket>> idle;
+  const auto openIdle = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      idle.push_back(std::make_unique<QTcpSocket>());
+      idle.back()->connectToHost(QHostAddress::LocalHost, relay->port());
+    }
+    // The relay accepts them in this thread's event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return std::all_of(idle.cbegin(), idle.cend(), [](const auto& s) { return s->state() != QAbstractSocket::ConnectingState; });
+    }, kWaitMs));
+  };
+  openIdle(FlashSocketRelay::kMaxPending + 8);
+  // Half of them start a handshake and never finish it.
+  for (size_t i = 0; i < idle.size(); i += 2) idle[i]->write("GET /");
+  QTest::qWait(100);
+  Client page(relay->proxyUrl(kPage, QStringLiteral("sock.test"), kVirtualPort), kPage);
+  EXPECT_TRUE(page.opens()) << relay->log().join(QLatin1Char('\n')).toStdString();
+  // More than the relay keeps unjudged: the oldest go, a page still gets in.
+  openIdle(FlashSocketRelay::kMaxUnjudged + 8);
+  Client second(relay->proxyUrl(kPage, QStringLiteral("sock.test"), kVirtualPort), kPage);
+  EXPECT_TRUE(second.opens()) << relay->log().join(QLatin1Char('\n')).toStdString();
+  // An idle connection is let go after the handshake's time.
+  QPointer<QTcpSocket> last = idle.back().get();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return last->state() == QAbstractSocket::UnconnectedState; },
+                              FlashSocketRelay::kHandshakeMs + kWaitMs));
 }
 
 TEST(FlashSocketRelay, AnOutsidePageNeverReachesThisMachineOrTheLocalNetwork) {
@@ -279,7 +323,7 @@ TEST(FlashSocketRelay, AnOutsidePageNeverReachesThisMachineOrTheLocalNetwork) {
   for (const auto& c : cases) {
     SCOPED_TRACE((c.origin + QLatin1String(" -> ") + c.host).toStdString());
     const int before = target.connections();
-    Client client(relay.proxyUrl(c.host, target.port()), c.origin);
+    Client client(relay.proxyUrl(c.origin, c.host, target.port()), c.origin);
     ASSERT_EQ(client.opens(), c.opens);
     if (c.opens) continue;
     EXPECT_TRUE(lastVerdict(relay).startsWith(QLatin1String("refused:local network ")));
@@ -319,7 +363,7 @@ TEST(FlashSocketRelay, NameLookupsAreJudgedAndPinned) {
     SCOPED_TRACE(c.host.toStdString());
     asked.clear();
     const int before = target.connections();
-    Client client(relay.proxyUrl(c.host, target.port()), c.origin);
+    Client client(relay.proxyUrl(c.origin, c.host, target.port()), c.origin);
     EXPECT_EQ(client.opens(), c.verdict.startsWith(QLatin1String("connected")));
     EXPECT_TRUE(lastVerdict(relay).startsWith(c.verdict)) << lastVerdict(relay).toStdString();
     EXPECT_EQ(asked, QStringList{c.host}) << "one lookup per socket";
@@ -336,7 +380,7 @@ TEST(FlashSocketRelay, BoundsTheConnectionsOfOnePage) {
   FakeHost master(policyDoc("<allow-access-from domain=\"*\" to-ports=\"7000\"/>"), FakeHost::Mode::CloseOnRequest);
   FakeHost target;
   const auto relay = relayFor(master, target);
-  const QString url = relay->proxyUrl(QStringLiteral("sock.test"), kVirtualPort);
+  const QString url = relay->proxyUrl(kPage, QStringLiteral("sock.test"), kVirtualPort);
   std::vector<std::unique_ptr<Client>> open;
   for (int i = 0; i < FlashSocketRelay::kMaxPerOrigin; ++i) {
     open.push_back(std::make_unique<Client>(url, kPage));
@@ -346,7 +390,8 @@ TEST(FlashSocketRelay, BoundsTheConnectionsOfOnePage) {
   EXPECT_FALSE(tooMany.opens());
   EXPECT_EQ(lastVerdict(*relay), QStringLiteral("refused:too many connections sock.test:7000"));
   // Another page has its own count, and a closed socket frees its place.
-  Client otherPage(url, QStringLiteral("http://other.example.com"));
+  Client otherPage(relay->proxyUrl(QStringLiteral("http://other.example.com"), QStringLiteral("sock.test"), kVirtualPort),
+                   QStringLiteral("http://other.example.com"));
   EXPECT_TRUE(otherPage.opens());
   QPointer<QTcpSocket> firstServer = target.socket(0);
   open.front()->socket().close();
@@ -362,21 +407,67 @@ TEST(FlashSocketRelay, BoundsTheConnectionsOfOnePage) {
 
 namespace {
 
-// A probe says whether the socket would be allowed and opens nothing.
-TEST(FlashSocketRelay, AProbeOnlyJudges) {
+// A judgement asked for a page opens nothing, and what it allows is kept
+// for the page's origin (and forgotten when the host stops allowing it).
+TEST(FlashSocketRelay, AJudgementOnlyJudgesAndIsRemembered) {
+  QTemporaryDir store;
+  const QString file = store.filePath(QStringLiteral("verdicts.json"));
   FakeHost master(policyDoc("<allow-access-from domain=\"*.example.com\" to-ports=\"7000\"/>"));
   FakeHost target(QByteArray{});
-  const auto relay = relayFor(master, target);
-  const QString probeUrl = relay->proxyUrl(QStringLiteral("sock.test"), kVirtualPort) + QStringLiteral("/probe");
-  // Allowed: the handshake succeeds, and the relay closes at once.
-  Client allowed(probeUrl, kPage);
-  ASSERT_TRUE(allowed.closes());
-  EXPECT_TRUE(allowed.wasOpen());
-  Client refused(probeUrl, QStringLiteral("http://other.example.org"));
-  ASSERT_TRUE(refused.closes());
-  EXPECT_FALSE(refused.wasOpen());
+  auto relay = std::make_unique<FlashSocketRelay>(
+      HostResolverRules::parse(QStringLiteral("MAP sock.test:843 127.0.0.1:%1, MAP sock.test:%2 127.0.0.1:%3")
+                                   .arg(master.port())
+                                   .arg(kVirtualPort)
+                                   .arg(target.port())),
+      file);
+  ASSERT_TRUE(relay->start());
+  const auto judged = [&](const QString& origin) {
+    std::optional<bool> answer;
+    relay->judge(origin, QStringLiteral("sock.test"), kVirtualPort, [&](bool allowed) { answer = allowed; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kWaitMs));
+    return answer.value_or(false);
+  };
+  EXPECT_TRUE(judged(kPage));
+  EXPECT_FALSE(judged(QStringLiteral("http://other.example.org")));
+  EXPECT_FALSE(judged(QStringLiteral("HTTP://Game.Example.com/path")));  // not an origin as the browser names it
   EXPECT_EQ(relay->log(), (QStringList{QStringLiteral("allowed sock.test:7000"), QStringLiteral("refused:no policy sock.test:7000")}));
   EXPECT_EQ(target.connections(), 0);
+  EXPECT_EQ(relay->verdicts().allowed(kPage), QStringList{QStringLiteral("sock.test:7000")});
+  EXPECT_EQ(relay->verdicts().allowed(QStringLiteral("http://other.example.org")), QStringList());
+  // Kept across a restart of the program.
+  relay.reset();
+  EXPECT_EQ(SocketVerdicts(file).allowed(kPage), QStringList{QStringLiteral("sock.test:7000")});
+}
+
+// A policy counts for the address it came from only: a name that resolves
+// elsewhere a moment later (DNS rebinding) is judged by the new address's
+// own policy, whatever the old one allowed.
+TEST(FlashSocketRelay, APolicyCountsOnlyForTheAddressItCameFrom) {
+  FakeHost allowing(policyDoc("<allow-access-from domain=\"*\" to-ports=\"*\"/>"));
+  QTcpServer refusing;  // a host whose own policy allows nobody: it has none
+  ASSERT_TRUE(refusing.listen(QHostAddress(QStringLiteral("127.0.0.2")), allowing.port()) ||
+              refusing.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+  if (refusing.serverPort() != allowing.port()) GTEST_SKIP() << "127.0.0.2 cannot take the same port here";
+  int refusingConnections = 0;
+  QObject::connect(&refusing, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* s = refusing.nextPendingConnection()) {
+      ++refusingConnections;
+      s->disconnectFromHost();
+    }
+  });
+  FlashSocketRelay relay{HostResolverRules()};
+  ASSERT_TRUE(relay.start());
+  QHostAddress answer(QStringLiteral("127.0.0.1"));
+  relay.setLookup([&](const QString&, std::function<void(const QList<QHostAddress>&)> done) { done({answer}); });
+  const QString page = QStringLiteral("http://localhost:8080");  // a page of this machine may reach it
+  Client first(relay.proxyUrl(page, QStringLiteral("rebind.test"), allowing.port()), page);
+  ASSERT_TRUE(first.opens()) << relay.log().join(QLatin1Char('\n')).toStdString();
+  answer = QHostAddress(QStringLiteral("127.0.0.2"));
+  Client second(relay.proxyUrl(page, QStringLiteral("rebind.test"), allowing.port()), page);
+  EXPECT_FALSE(second.opens());
+  EXPECT_EQ(lastVerdict(relay), QStringLiteral("refused:no policy rebind.test:%1").arg(allowing.port()));
+  // The new address was asked for its policy, and given nothing else.
+  EXPECT_GE(refusingConnections, 1);
 }
 
 }  // namespace

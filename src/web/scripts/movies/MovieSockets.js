@@ -1,40 +1,41 @@
 // A movie's sockets go through the program's relay. The player reaches a
-// socket only through a proxy listed when its movie starts, so the pairs
-// this page's movies used are remembered for its origin, and the movies
-// start once more (`restartMovies`) when one asks for a pair not listed yet.
-function movieSockets(restartMovies) {
-  var relay = MORVANE_SOCKETS, socketKey = 'morvane.flash.sockets', socketPairs = [];
-  try {
-    var kept = JSON.parse(localStorage.getItem(socketKey) || '[]');
-    if (Array.isArray(kept)) socketPairs = kept.filter(function (p) { return typeof p === 'string' && /^[^\s/,]+:\d{1,5}$/.test(p); });
-  } catch (e) { /* no storage here: nothing remembered */ }
+// socket only through a proxy listed when its movie starts, so the program
+// keeps the pairs this page's origin was allowed, and the movies start once
+// more (`restartMovies`) when one asks for a pair the program then allows.
+// Everything is asked of the program's scheme (`page.viaXhr`); the relay
+// judges, this script only lists. `ready` settles once the movies may start.
+function movieSockets(page, restartMovies) {
+  var relay = '', socketPairs = [], asked = {};
+  var ask = function (url) {
+    return page.viaXhr(url).then(function (r) { return r.json(); });
+  };
+  var isPair = function (p) { return typeof p === 'string' && /^[^\s/,]+:\d{1,5}$/.test(p); };
+  var ready = ask(MORVANE_SOCKETS).then(function (answer) {
+    relay = answer && typeof answer.relay === 'string' ? answer.relay : '';
+    socketPairs = answer && Array.isArray(answer.pairs) ? answer.pairs.filter(isPair).slice(-64) : [];
+  }, function () { /* no relay: movies start without sockets */ });
   var proxyUrl = function (host, port) { return relay + '/' + encodeURIComponent(host) + '/' + port; };
   // The proxies a movie starts with.
   var proxies = function () {
     if (!relay) return [];
-    return socketPairs.slice(-64).map(function (pair) {
+    return socketPairs.map(function (pair) {
       var at = pair.lastIndexOf(':'), host = pair.slice(0, at), port = Number(pair.slice(at + 1));
       return {host: host, port: port, proxyUrl: proxyUrl(host, port)};
     });
   };
-  // The player reports a refused proxy as a connection that opened and
-  // closed; the relay is asked first, so only an allowed pair restarts
-  // the movies, and a refused one leaves the movie with its socket error.
-  var asked = {};
+  // The player reports a missing proxy only in its log. A pair is asked of
+  // the program once; only an allowed one restarts the movies, and a
+  // refused one leaves the movie with its socket error.
   var learn = function (host, port) {
     var pair = host + ':' + port;
     if (!relay || socketPairs.indexOf(pair) >= 0 || asked[pair]) return;  // one more start per new pair, never more
     asked[pair] = true;
-    var opened = false, probe = new WebSocket(proxyUrl(host, port) + '/probe');
-    probe.onopen = function () { opened = true; };
-    probe.onclose = function () {
-      if (!opened) return;
+    ask(MORVANE_SOCKET + '?h=' + encodeURIComponent(host) + '&p=' + port).then(function (answer) {
+      if (!answer || answer.allowed !== true) return;
       socketPairs.push(pair);
-      try { localStorage.setItem(socketKey, JSON.stringify(socketPairs.slice(-64))); } catch (e) { /* kept for this page only */ }
       restartMovies();
-    };
+    }, function () { /* not allowed */ });
   };
-  // The player says which proxy it missed, in its log.
   var missed = /Missing WebSocket proxy for host ([^\s,]+), port (\d+)/;
   ['log', 'warn', 'error'].forEach(function (level) {
     var original = console[level];
@@ -46,5 +47,5 @@ function movieSockets(restartMovies) {
       return original.apply(this, arguments);
     };
   });
-  return {proxies: proxies};
+  return {proxies: proxies, ready: ready};
 }

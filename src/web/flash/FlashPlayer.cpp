@@ -1,0 +1,95 @@
+#include "web/flash/FlashPlayer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUrlQuery>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+
+#include "web/flash/FlashNetworkBridge.h"
+#include "web/flash/FlashSocketRelay.h"
+#include "web/flash/HostResolverRules.h"
+#include "web/flash/PlayerRequestFilter.h"
+#include "web/flash/PlayerSchemeHandler.h"
+#include "web/flash/SocketVerdicts.h"
+
+namespace {
+
+void replyWith(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArray& data) {
+  auto* buffer = new QBuffer(job);
+  buffer->setData(data);
+  buffer->open(QIODevice::ReadOnly);
+  job->reply(type, buffer);
+}
+
+void replyJson(QWebEngineUrlRequestJob* job, const QJsonObject& answer) {
+  replyWith(job, "application/json", QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace
+
+FlashPlayer::FlashPlayer(FlashPlayerFiles files, QWebEngineProfile* profile, const QString& storeFolder, QObject* parent)
+    : QObject(parent),
+      m_files(std::move(files)),
+      m_storeFolder(storeFolder),
+      m_bridge(std::make_unique<FlashNetworkBridge>(profile->cookieStore())) {
+  m_scheme = new PlayerSchemeHandler(*this, this);
+  profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(), m_scheme);
+  m_filter = std::make_unique<PlayerRequestFilter>([this](const QUrl& url) { m_bridge->noteBlocked(url); });
+  profile->setUrlRequestInterceptor(m_filter.get());
+}
+
+FlashPlayer::~FlashPlayer() = default;
+
+FlashSocketRelay* FlashPlayer::relay() {
+  if (!m_relayTried) {
+    // The relay listens from the first page whose movies ask: a session
+    // without Flash sockets opens no port.
+    m_relayTried = true;
+    const QString verdicts = m_storeFolder.isEmpty() ? QString() : m_storeFolder + QStringLiteral("/flash-sockets.json");
+    m_relay = std::make_unique<FlashSocketRelay>(HostResolverRules::fromEnvironment(), verdicts);
+    if (!m_relay->start()) m_relay.reset();
+  }
+  return m_relay.get();
+}
+
+void FlashPlayer::serveFile(QWebEngineUrlRequestJob* job) {
+  const QString local = m_files.localFileFor(job->requestUrl().path(QUrl::FullyDecoded));
+  auto* file = local.isEmpty() ? nullptr : new QFile(local, job);
+  if (!file || !file->open(QIODevice::ReadOnly)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+  const QString name = QFileInfo(local).fileName();
+  m_served << name;
+  job->reply(FlashPlayerFiles::mimeType(name), file);
+}
+
+void FlashPlayer::serveMoviesScript(QWebEngineUrlRequestJob* job) {
+  if (m_moviesScript.isEmpty()) m_moviesScript = FlashPlayerFiles::moviesScript();
+  m_served << QStringLiteral("movies.js");
+  replyWith(job, FlashPlayerFiles::mimeType(FlashPlayerFiles::moviesPath()), m_moviesScript);
+}
+
+void FlashPlayer::answerSockets(QWebEngineUrlRequestJob* job) {
+  const QString origin = FlashSocketRelay::originOf(job->initiator());
+  FlashSocketRelay* sockets = origin.isEmpty() ? nullptr : relay();
+  QJsonObject answer{{QStringLiteral("relay"), sockets ? sockets->proxyBase(origin) : QString()}};
+  if (sockets) answer.insert(QStringLiteral("pairs"), QJsonArray::fromStringList(sockets->verdicts().allowed(origin)));
+  replyJson(job, answer);
+}
+
+void FlashPlayer::answerSocket(QWebEngineUrlRequestJob* job) {
+  const QString origin = FlashSocketRelay::originOf(job->initiator());
+  const QUrlQuery query(job->requestUrl());
+  bool portOk = false;
+  const int port = query.queryItemValue(QStringLiteral("p")).toInt(&portOk);
+  const QString host = query.queryItemValue(QStringLiteral("h"), QUrl::FullyDecoded);
+  FlashSocketRelay* sockets = origin.isEmpty() ? nullptr : relay();
+  if (!sockets || !portOk) return replyJson(job, {{QStringLiteral("allowed"), false}});
+  sockets->judge(origin, host, port, [job = QPointer<QWebEngineUrlRequestJob>(job)](bool allowed) {
+    if (job) replyJson(job, {{QStringLiteral("allowed"), allowed}});
+  });
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "web/flash/FlashPlayerFiles.h"
+
+class FlashNetworkBridge;
+class FlashSocketRelay;
+class PlayerRequestFilter;
+class PlayerSchemeHandler;
+class QWebEngineCookieStore;
+class QWebEngineProfile;
+class QWebEngineUrlRequestJob;
+
+// The Flash player of one browser profile, and the one owner of all it
+// needs: the player's files, the HTTP bridge for the movies' loads from
+// other hosts, and the socket relay for their sockets (started when a page
+// first asks for its sockets). Pages reach all of it through one scheme,
+// whose handler only routes; this class answers the pages' questions about
+// their sockets.
+class FlashPlayer : public QObject {
+  Q_OBJECT
+ public:
+  // Installs the scheme and the request filter on `profile`; `storeFolder`
+  // keeps what must survive a restart (empty: nothing is kept).
+  FlashPlayer(FlashPlayerFiles files, QWebEngineProfile* profile, const QString& storeFolder, QObject* parent = nullptr);
+  ~FlashPlayer() override;
+
+  const FlashPlayerFiles& files() const { return m_files; }
+  FlashNetworkBridge* bridge() const { return m_bridge.get(); }
+  // Null until a page with a movie asked for its sockets.
+  FlashSocketRelay* socketRelay() const { return m_relay.get(); }
+  // Names served so far, in order: what pages actually fetched.
+  QStringList served() const { return m_served; }
+
+  // The scheme's handlers, by what was asked.
+  void serveFile(QWebEngineUrlRequestJob* job);
+  void serveMoviesScript(QWebEngineUrlRequestJob* job);
+  // "net/sockets": the relay's address for the asking origin and the pairs
+  // its movies were allowed before, as {"relay": "...", "pairs": [...]}.
+  void answerSockets(QWebEngineUrlRequestJob* job);
+  // "net/socket?h=<host>&p=<port>": whether the origin's movies may use that
+  // socket, as {"allowed": true|false}, judged by the relay.
+  void answerSocket(QWebEngineUrlRequestJob* job);
+
+ private:
+  FlashSocketRelay* relay();
+
+  FlashPlayerFiles m_files;
+  QString m_storeFolder;
+  std::unique_ptr<FlashNetworkBridge> m_bridge;
+  std::unique_ptr<FlashSocketRelay> m_relay;
+  bool m_relayTried = false;
+  PlayerSchemeHandler* m_scheme = nullptr;
+  std::unique_ptr<PlayerRequestFilter> m_filter;
+  QByteArray m_moviesScript;
+  QStringList m_served;
+};
