@@ -8,6 +8,14 @@
 #include <memory>
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+using NativeSocket = SOCKET;
+#else
+#include <sys/socket.h>
+using NativeSocket = int;
+#endif
+
 RecordingHttpServer::RecordingHttpServer(QObject* parent) : QObject(parent) {
   connect(&m_server, &QTcpServer::newConnection, this, &RecordingHttpServer::onConnection);
 }
@@ -98,6 +106,11 @@ void RecordingHttpServer::answer(QTcpSocket* socket, Request req) {
                      .arg(req.host, req.path.toHtmlEscaped())
                      .toUtf8();
   }
+  if (!reply.raw.isEmpty() || !reply.endless.isEmpty()) {
+    emit requestSeen(req);
+    sendRaw(socket, reply);
+    return;
+  }
   const qint64 size = std::max<qint64>(reply.generatedSize, reply.body.size());
   QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Not Found") +
                     "\r\nContent-Type: " + reply.contentType +
@@ -152,6 +165,46 @@ void RecordingHttpServer::stream(QTcpSocket* socket, const Reply& reply) {
   };
   connect(socket, &QTcpSocket::bytesWritten, socket, more);
   more();
+}
+
+void RecordingHttpServer::sendRaw(QTcpSocket* socket, const Reply& reply) {
+  socket->write(reply.raw);
+  if (!reply.endless.isEmpty()) {
+    ++m_endlessAnswers;
+    auto* timer = new QTimer(socket);
+    auto ended = std::make_shared<bool>(false);
+    const auto end = [this, timer, ended] {
+      if (*ended) return;
+      *ended = true;
+      timer->stop();
+      --m_endlessAnswers;
+    };
+    connect(socket, &QTcpSocket::disconnected, timer, end);
+    connect(timer, &QTimer::timeout, socket, [socket, piece = reply.endless, end] {
+      if (socket->state() != QAbstractSocket::ConnectedState) return end();
+      socket->write(piece);
+    });
+    timer->start(reply.endlessMs);
+    return;
+  }
+  switch (reply.afterRaw) {
+    case Reply::AfterRaw::Close:
+      socket->disconnectFromHost();
+      break;
+    case Reply::AfterRaw::KeepOpen:
+      break;
+    case Reply::AfterRaw::Reset:
+      // A moment later, so that the peer has read what went before: a close
+      // with a zero linger time drops the connection with a reset, not a FIN.
+      QTimer::singleShot(100, socket, [socket] {
+        socket->flush();
+        const linger now{1, 0};
+        ::setsockopt(static_cast<NativeSocket>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&now),
+                     sizeof now);
+        socket->abort();
+      });
+      break;
+  }
 }
 
 int RecordingHttpServer::count(const std::function<bool(const Request&)>& match) const {

@@ -35,6 +35,16 @@ class RecordingHttpServer : public QObject {
     qint64 generatedSize = 0;
     bool sendLength = true;  // false: no Content-Length, the body ends with the connection
     int dripMs = 0;          // > 0: the body goes one byte at a time, this far apart
+    // A hostile answer: when `raw` or `endless` is set, `raw` goes as it is
+    // instead of the status line, headers and body made from the fields above.
+    QByteArray raw;
+    // Then this piece again every `endlessMs`, for as long as the peer stays
+    // connected: only the program can end such an answer.
+    QByteArray endless;
+    int endlessMs = 10;
+    // What follows `raw` when nothing is endless.
+    enum class AfterRaw { Close, Reset, KeepOpen };
+    AfterRaw afterRaw = AfterRaw::Close;
   };
 
   explicit RecordingHttpServer(QObject* parent = nullptr);
@@ -52,6 +62,8 @@ class RecordingHttpServer : public QObject {
   // Runs the event loop until a request matches, or the timeout passes.
   bool waitFor(const std::function<bool(const Request&)>& match, int timeoutMs = 15000);
   int count(const std::function<bool(const Request&)>& match) const;
+  // Endless answers still being written: each ends only when its peer hangs up.
+  int endlessAnswers() const { return m_endlessAnswers; }
 
  signals:
   void requestSeen(const RecordingHttpServer::Request& request);
@@ -62,7 +74,9 @@ class RecordingHttpServer : public QObject {
   QHash<QString, Reply> m_routes;      // by path, or by "host path"
   void answer(QTcpSocket* socket, Request req);
   void stream(QTcpSocket* socket, const Reply& reply);
+  void sendRaw(QTcpSocket* socket, const Reply& reply);
   QList<Request> m_requests;
+  int m_endlessAnswers = 0;
 };
 
 // The server of the GUI test main; all hosts resolve to it.

@@ -47,6 +47,7 @@ struct HttpTransfers::Transfer {
   QHostAddress pinned;  // null when the connection goes to a rule's name
   qsizetype headerBytes = 0;
   bool keepAsked = false;
+  bool headerEnded = false;  // the final response's header block ended with its empty line
   bool cut = false;  // ended by a limit of ours; response says which
   char errorText[CURL_ERROR_SIZE] = {};
 
@@ -101,6 +102,9 @@ struct HttpTransfersCallbacks {
       // A new response (after a 1xx): only the last one's headers count.
       headers.clear();
       t->response.status = line.split(' ').value(1).toInt();
+      t->headerEnded = false;
+    } else if (line.isEmpty()) {
+      t->headerEnded = t->response.status >= 200;
     } else if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t') && !headers.isEmpty()) {
       headers.last().second += ' ' + line.trimmed();
     } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
@@ -277,7 +281,10 @@ void HttpTransfers::finish(Transfer* t, int code) {
   Response& r = t->response;
   if (!t->cut) {
     const bool success = r.status >= 200 && r.status <= 299;
-    if (code == CURLE_OK) {
+    if (code == CURLE_OK && !t->headerEnded) {
+      // curl takes a connection closed inside the header block for an answer.
+      t->stop(Response::Outcome::Failed, QStringLiteral("answer cut short"));
+    } else if (code == CURLE_OK) {
       r.outcome = Response::Outcome::Complete;
       if (success && t->request.keep && !t->keepAsked && !t->request.keep(r.body))
         t->stop(Response::Outcome::Refused, QStringLiteral("no policy"));

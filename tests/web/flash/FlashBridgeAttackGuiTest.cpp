@@ -4,12 +4,16 @@
 // test server, which records exactly what reached it.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QNetworkCookie>
 #include <QTimer>
 #include <QTest>
 #include <QWebEngineCookieStore>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <iostream>
+#include <memory>
 
 #include "core/Session.h"
 #include "support/BrowserWindowTest.h"
@@ -17,8 +21,9 @@
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "web/BrowserProfile.h"
+#include "web/WebBrowser.h"
 #include "web/flash/FlashNetworkBridge.h"
-#include "web/flash/PlayerSchemeHandler.h"
+#include "web/flash/FlashPlayer.h"
 
 namespace {
 
@@ -83,7 +88,7 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
     BrowserWindowTest::TearDown();
   }
 
-  static FlashNetworkBridge* bridge() { return gui_test::session().browserProfile().playerHandler()->bridge(); }
+  static FlashNetworkBridge* bridge() { return gui_test::session().browserProfile().flashPlayer()->bridge(); }
   QStringList log() const { return bridge()->log().mid(m_logStart); }
   std::string logText() const { return log().join(QLatin1Char('\n')).toStdString(); }
 
@@ -100,18 +105,49 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
   }
   void send(const QString& tag, const QString& url, const QByteArray& method = "GET", const QByteArray* type = nullptr,
             const QByteArray* body = nullptr) {
-    gui_test::evaluateInPage(m_browser, QStringLiteral("bridge(%1, %2, %3, %4, %5), 0")
-                                            .arg(quoted(tag.toUtf8()), quoted(url.toUtf8()), quoted(method),
-                                                 type ? quoted(*type) : QStringLiteral("null"),
-                                                 body ? quoted(*body) : QStringLiteral("null")));
+    sendFrom(m_browser, tag, url, method, type, body);
   }
-  QString result(const QString& tag, int timeoutMs = 20000) {
+  static void sendFrom(WebBrowser* page, const QString& tag, const QString& url, const QByteArray& method = "GET",
+                       const QByteArray* type = nullptr, const QByteArray* body = nullptr) {
+    gui_test::evaluateInPage(page, QStringLiteral("bridge(%1, %2, %3, %4, %5), 0")
+                                       .arg(quoted(tag.toUtf8()), quoted(url.toUtf8()), quoted(method),
+                                            type ? quoted(*type) : QStringLiteral("null"),
+                                            body ? quoted(*body) : QStringLiteral("null")));
+  }
+  QString result(const QString& tag, int timeoutMs = 20000) { return resultIn(m_browser, tag, timeoutMs); }
+  static QString resultIn(WebBrowser* page, const QString& tag, int timeoutMs = 20000) {
     QString answer;
     gui_test::waitUntil([&] {
-      answer = gui_test::evaluateInPage(m_browser, QStringLiteral("__r[%1] || ''").arg(quoted(tag.toUtf8()))).toString();
+      answer = answerNow(page, tag);
       return !answer.isEmpty();
     }, timeoutMs);
     return answer;
+  }
+  // What the page holds under the tag now: empty while the request is under way.
+  static QString answerNow(WebBrowser* page, const QString& tag) {
+    return gui_test::evaluateInPage(page, QStringLiteral("__r[%1] || ''").arg(quoted(tag.toUtf8()))).toString();
+  }
+  // The attacker's page at another origin, in a second browser of the same
+  // profile, and so before the same bridge; null when it did not load.
+  static std::unique_ptr<WebBrowser> openSecondPage(const QString& url) {
+    auto page = std::make_unique<WebBrowser>(gui_test::session().browserProfile());
+    page->resize(640, 480);
+    page->move(660, 0);
+    page->show();
+    bool done = false;
+    QObject::connect(page->page(), &QWebEnginePage::loadFinished, page.get(), [&](bool) { done = true; },
+                     Qt::SingleShotConnection);
+    page->Navigate(url);
+    if (!gui_test::waitUntil([&] { return done; }, 20000)) return nullptr;
+    if (gui_test::evaluateInPage(page.get(), QStringLiteral("typeof bridge")).toString() != QLatin1String("function")) return nullptr;
+    return page;
+  }
+  // The log's lines for one address whose verdict starts so.
+  QStringList verdicts(const QString& prefix, const QString& url) const {
+    QStringList out;
+    for (const QString& line : log())
+      if (line.startsWith(prefix) && line.endsWith(QLatin1Char(' ') + url)) out << line;
+    return out;
   }
   static int seen(const std::function<bool(const Request&)>& match) { return testServer().count(match); }
   static int seenPath(const QString& path) {
@@ -500,6 +536,138 @@ TEST_F(FlashBridgeAttackTest, NameLookupsAreJudgedAndPinned) {
   ASSERT_TRUE(navigate(QStringLiteral("http://127.0.0.1:%1/bridge/local.html").arg(port)));
   EXPECT_EQ(ask(QStringLiteral("pin"), QStringLiteral("http://pin.lookup.test:%1/lookup.gif").arg(port)), kGifLoaded);
   EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/lookup.gif") && r.host == QLatin1String("pin.lookup.test"); }), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A server that never ends its answer's head or its framing holds up no
+// request but its own: another page's load goes on meanwhile, and the
+// hostile answer ends as a failure, its connection closed by the program.
+TEST_F(FlashBridgeAttackTest, AnEndlessAnswerHoldsUpNoOtherPage) {
+  FlashNetworkBridge::Limits limits;
+  limits.idleMs = 2000;
+  limits.answerMs = 3000;
+  bridge()->setLimits(limits);
+  RecordingHttpServer& server = testServer();
+  server.setRoute(QStringLiteral("calm.assets.test"), QStringLiteral("/small.gif"), reply(kGif, "image/gif"));
+  const std::unique_ptr<WebBrowser> other = openSecondPage(QStringLiteral("http://other.qzone.qq.com/bridge/attacker.html"));
+  ASSERT_TRUE(other);
+
+  // Slow enough that no size bound of the head ends them before the other page's load is done.
+  const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n";
+  const struct {
+    const char* name;
+    QByteArray raw;
+    QByteArray endless;
+  } rows[] = {
+      {"header line", ok + "X-Long: ", QByteArray(64, 'a')},
+      {"header lines", ok, QByteArray("X-A: b\r\n").repeated(8)},
+      {"chunk extension", ok + "Transfer-Encoding: chunked\r\n\r\n1;", QByteArray(64, 'a')},
+      {"continues", {}, "HTTP/1.1 100 Continue\r\n\r\n"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString tag = QString::fromLatin1(row.name);
+    const QString path = QStringLiteral("/endless/%1").arg(++n);
+    const QString url = QStringLiteral("http://endless.assets.test") + path;
+    Reply hostile;
+    hostile.raw = row.raw;
+    hostile.endless = row.endless;
+    server.setRoute(QStringLiteral("endless.assets.test"), path, hostile);
+    const int writersBefore = server.endlessAnswers();
+
+    QElapsedTimer clock;
+    clock.start();
+    send(tag, url);
+    ASSERT_TRUE(server.waitFor([&](const Request& r) { return r.path == path; }));
+    ASSERT_EQ(server.endlessAnswers(), writersBefore + 1);
+    sendFrom(other.get(), tag, QStringLiteral("http://calm.assets.test/small.gif?%1").arg(n));
+    EXPECT_EQ(resultIn(other.get(), tag), kGifLoaded);
+    // Still under way when the other page had its answer: it never waited behind this one.
+    EXPECT_EQ(answerNow(m_browser, tag), QString());
+    const qint64 otherMs = clock.elapsed();
+
+    EXPECT_EQ(result(tag), QStringLiteral("error"));
+    const QStringList failed = verdicts(QStringLiteral("failed:"), url);
+    EXPECT_EQ(failed.size(), 1) << logText();
+    EXPECT_EQ(log().filter(url).size(), 1) << logText();
+    // The server's writer stops only when its peer hangs up.
+    EXPECT_TRUE(gui_test::waitUntil([&] { return server.endlessAnswers() == writersBefore; }, 10000));
+    std::cout << "[ info ] " << row.name << ": the other page's GIF after " << otherMs << " ms, the endless answer ended after "
+              << clock.elapsed() << " ms as " << failed.value(0).toStdString() << std::endl;
+  }
+}
+
+// An answer cut short is a failure, never a shorter success: in each the
+// GIF's bytes are all there, only the framing says more was due. Without a
+// policy the bytes are judged; with one they would reach the page as they are.
+TEST_F(FlashBridgeAttackTest, ACutAnswerIsAFailure) {
+  using AfterRaw = Reply::AfterRaw;
+  const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n";
+  const QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+  const QByteArray chunk = QByteArray::number(kGif.size(), 16) + "\r\n" + kGif + "\r\n";
+  const struct {
+    const char* name;
+    QByteArray raw;
+    AfterRaw after;
+    bool loads;
+  } rows[] = {
+      {"short of its length", head + "Content-Length: " + QByteArray::number(kGif.size() + 40) + "\r\n\r\n" + kGif,
+       AfterRaw::Close, false},
+      {"bad chunk size", chunked + "zz\r\n" + kGif + "\r\n0\r\n\r\n", AfterRaw::Close, false},
+      {"no last chunk", chunked + chunk, AfterRaw::Close, false},
+      {"closed after the status line", "HTTP/1.1 200 OK\r\n", AfterRaw::Close, false},
+      {"closed within the head", head, AfterRaw::Close, false},
+      {"reset after the status line", "HTTP/1.1 200 OK\r\n", AfterRaw::Reset, false},
+      // The same framing whole, so that the rows above fail for their cut alone.
+      {"whole chunked", chunked + chunk + "0\r\n\r\n", AfterRaw::Close, true},
+  };
+  for (const bool withPolicy : {false, true}) {
+    const QString host = withPolicy ? QStringLiteral("cutpolicy.assets.test") : QStringLiteral("cut.assets.test");
+    if (withPolicy) testServer().setRoute(host, QStringLiteral("/crossdomain.xml"), policyFile());
+    int n = 0;
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (withPolicy ? ", with a policy" : ""));
+      const QString path = QStringLiteral("/cut/%1.gif").arg(++n);
+      const QString url = QStringLiteral("http://") + host + path;
+      Reply cut;
+      cut.raw = row.raw;
+      cut.afterRaw = row.after;
+      testServer().setRoute(host, path, cut);
+      EXPECT_EQ(ask(url, url), row.loads ? kGifLoaded : QStringLiteral("error"));
+      const QString verdict = !row.loads ? QStringLiteral("failed:") : withPolicy ? QStringLiteral("policy") : QStringLiteral("content");
+      EXPECT_EQ(verdicts(verdict, url).size(), 1) << logText();
+    }
+  }
+}
+
+// The shared places are shared: with none kept for a page's first request,
+// two pages together have no more under way than the total, and every
+// request of both comes in its turn.
+TEST_F(FlashBridgeAttackTest, TheTotalHoldsAcrossPages) {
+  FlashNetworkBridge::Limits limits;
+  limits.perPage = 4;
+  limits.total = 6;
+  limits.firstOfPage = 0;
+  bridge()->setLimits(limits);
+  // The count is the most since the process started.
+  ASSERT_LT(bridge()->mostUnderWay(), limits.total) << "an earlier case had as many under way";
+  Reply drip = reply(kGif, "image/gif");
+  drip.dripMs = 40;
+  testServer().setRoute(QStringLiteral("shared.assets.test"), QStringLiteral("/slow.gif"), drip);
+  const std::unique_ptr<WebBrowser> other = openSecondPage(QStringLiteral("http://other.qzone.qq.com/bridge/attacker.html"));
+  ASSERT_TRUE(other);
+  WebBrowser* const pages[] = {m_browser, other.get()};
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < 6; ++i)
+      sendFrom(pages[p], QStringLiteral("s%1").arg(i), QStringLiteral("http://shared.assets.test/slow.gif?%1-%2").arg(p).arg(i));
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(resultIn(pages[p], QStringLiteral("s%1").arg(i), 60000), kGifLoaded) << p << " " << i;
+  EXPECT_EQ(bridge()->mostUnderWay(), limits.total);
+  EXPECT_EQ(seen([](const Request& r) { return r.path.startsWith(QLatin1String("/slow.gif?")); }), 12);
 }
 
 }  // namespace

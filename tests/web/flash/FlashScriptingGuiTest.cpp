@@ -470,6 +470,31 @@ TEST_F(FlashScriptingTest, LoadsFromOtherHostsFollowThePolicyFiles) {
       << seen("policy.assets.test", "/after.html")[0].cookie.toStdString();
 }
 
+// A page that puts its own fetch, XMLHttpRequest and WebSocket in place of
+// the engine's before its movie starts (as socket libraries and page
+// analytics do) changes nothing for its movie's loads, and its own code
+// still gets what it set.
+TEST_F(FlashScriptingTest, APageThatReplacesTheNetworkObjectsChangesNothingForItsMovie) {
+  RecordingHttpServer& server = testServer();
+  server.setRoute(QStringLiteral("replaced.assets.test"), QStringLiteral("/crossdomain.xml"),
+                  reply("<cross-domain-policy><allow-access-from domain=\"*.qzone.qq.com\"/></cross-domain-policy>", "text/xml"));
+  server.setRoute(QStringLiteral("replaced.assets.test"), QStringLiteral("/data.txt"), reply("still reached", "text/plain"));
+  const QString replacing = QStringLiteral(
+      "<script>window.__used = [];"
+      "window.fetch = function () { __used.push('fetch'); return Promise.reject(new TypeError('the page said no')); };"
+      "window.XMLHttpRequest = function () { __used.push('xhr'); throw new Error('the page said no'); };"
+      "window.WebSocket = function () { __used.push('ws'); throw new Error('the page said no'); };</script>");
+  ASSERT_TRUE(open(QStringLiteral("replaced"), replacing + objectMarkup(QStringLiteral("id=\"mv\"")) +
+                                                   QStringLiteral("<script>var kept = document.getElementById('mv');</script>")));
+  EXPECT_TRUE(movieLoad(QStringLiteral("kept.loadText('r', 'http://replaced.assets.test/data.txt', 'GET', '', '')"), QStringLiteral("r"))
+                  .startsWith(QStringLiteral("\"r ok still reached")));
+  // The page's own code sees its own objects, and none of them was used for the movie.
+  EXPECT_EQ(js(QStringLiteral("[String(fetch).indexOf('__used') >= 0, String(XMLHttpRequest).indexOf('__used') >= 0,"
+                              " String(window.WebSocket).indexOf('__used') >= 0]")),
+            QStringLiteral("[true,true,true]"));
+  EXPECT_EQ(js(QStringLiteral("__used")), QStringLiteral("[]"));
+}
+
 // The bridge takes no request a movie could not have made: other schemes, no page behind it.
 TEST_F(FlashScriptingTest, TheBridgeIsNoOpenProxy) {
   ASSERT_TRUE(open(QStringLiteral("bridge"), objectMarkup(QStringLiteral("id=\"mv\""))));

@@ -274,6 +274,27 @@ TEST_F(FlashSocketTest, SocketsFollowTheHostsSocketPolicy) {
   EXPECT_TRUE(gui_test::waitUntil([&] { return s.echo.otherClosed > closedBefore; }, 20000));
 }
 
+// A page that replaces the engine's WebSocket (as a Flash-era socket library
+// does) and its fetch and XMLHttpRequest before its movie starts: the movie's
+// sockets still go through the relay, judged there.
+TEST_F(FlashSocketTest, APageThatReplacesWebSocketKeepsItsMoviesSockets) {
+  RecordingHttpServer::Reply replacing;
+  replacing.body = QByteArray(kPage).replace(
+      "<script>", "<script>window.__used = [];"
+                  "window.WebSocket = function () { __used.push('ws'); throw new Error('the page said no'); };"
+                  "window.fetch = function () { __used.push('fetch'); return Promise.reject(new TypeError('no')); };"
+                  "window.XMLHttpRequest = function () { __used.push('xhr'); throw new Error('the page said no'); };");
+  testServer().setRoute(QStringLiteral("/sockets/replacing.html"), replacing);
+  ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/sockets/elsewhere.html")));
+  if (FlashSocketRelay* relay = gui_test::session().browserProfile().flashPlayer()->socketRelay())
+    relay->verdicts().forget(QStringLiteral("http://user.qzone.qq.com"));
+  ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/sockets/replacing.html")));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return starts() == 1; }, 45000));
+  EXPECT_EQ(open("openSocket", QStringLiteral("allow.sock.test"), 5000, 1), QStringLiteral("connect"));
+  EXPECT_EQ(open("openSocket", QStringLiteral("none.sock.test"), 5000, 0), QStringLiteral("ioError"));
+  EXPECT_EQ(js(QStringLiteral("__used.join()")).toString(), QString());
+}
+
 // The pairs a page's movies used are remembered: its next start connects at once.
 TEST_F(FlashSocketTest, ASecondStartConnectsWithoutARestart) {
   ASSERT_TRUE(openGame(true));
