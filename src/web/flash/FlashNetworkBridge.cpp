@@ -310,7 +310,7 @@ void FlashNetworkBridge::finished(Request request, HttpTransfers::Response& resp
 }
 
 void FlashNetworkBridge::noteBlocked(const QUrl& bridgeUrl) {
-  m_log << QStringLiteral("refused:not a script's request %1")
+  m_log << QStringLiteral("refused:not fetched by a script %1")
                .arg(QUrlQuery(bridgeUrl).queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded));
 }
 
