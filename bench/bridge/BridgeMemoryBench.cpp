@@ -1,12 +1,15 @@
 // The program's resident memory while one page asks the Flash bridge for
 // four huge answers at once (250 MiB each, with and without a length), and
-// after. Prints one table; asserts nothing about the figures.
+// after; and how long another page's ordinary request takes while the first
+// page's hostile answers stream. Prints tables; asserts nothing about the figures.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <algorithm>
 #include <cstdio>
 
 #include "core/Session.h"
@@ -15,6 +18,7 @@
 #include "support/RecordingHttpServer.h"
 #include "web/BrowserProfile.h"
 #include "web/flash/FlashNetworkBridge.h"
+#include "web/WebBrowser.h"
 #include "web/flash/FlashPlayer.h"
 
 namespace {
@@ -28,6 +32,20 @@ double residentMiB() {
 }
 
 class BridgeMemory : public BrowserWindowTest {};
+
+// Asks the bridge for `path` on `host` n times; __done counts the answers, __ms holds each one's time.
+const char kPullPage[] =
+    "<!doctype html><script>window.__done = 0; window.__ms = [];"
+    "function pull(host, path, n) { for (var i = 0; i < n; i++) { var t0 = performance.now();"
+    "var x = new XMLHttpRequest(); x.open('GET', 'morvane-player://net/fetch?m=GET&u=' +"
+    "encodeURIComponent('http://' + host + path + '?' + i)); x.responseType = 'arraybuffer';"
+    "x.onloadend = function () { __ms.push(performance.now() - t0); __done++; }; x.send(); } }</script>";
+
+double median(QList<double> values) {
+  if (values.isEmpty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 TEST_F(BridgeMemory, FourHugeAnswersAtOnce) {
   RecordingHttpServer& server = testServer();
@@ -68,6 +86,67 @@ TEST_F(BridgeMemory, FourHugeAnswersAtOnce) {
     const double after = residentMiB();
     std::printf("| %s | %.0f | %.0f | %.0f | %.1f | %s |\n", path, before, peak, after, seconds,
                 qPrintable(bridge->log().mid(logStart).replaceInStrings(QRegularExpression(QStringLiteral(" http.*")), QString()).join(QLatin1Char(','))));
+  }
+}
+
+// Another page's ordinary image, one request at a time, first with nothing
+// else under way, then while the first page holds four endless answers of
+// each kind (the bridge's per-page share) open.
+TEST_F(BridgeMemory, AnOrdinaryRequestWhileHostileAnswersStream) {
+  RecordingHttpServer& server = testServer();
+  RecordingHttpServer::Reply page;
+  page.body = kPullPage;
+  server.setRoute(QStringLiteral("/bench/pull.html"), page);
+  RecordingHttpServer::Reply gif;
+  gif.contentType = "image/gif";
+  gif.body = QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) + QByteArray(50, '\0');
+  server.setRoute(QStringLiteral("plain.assets.test"), QStringLiteral("/small.gif"), gif);
+  const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n";
+  const struct {
+    const char* name;
+    QByteArray raw, endless;
+  } kinds[] = {
+      {"none", {}, {}},
+      {"endless header line", ok + "X-Long: ", QByteArray(64, 'a')},
+      {"endless header lines", ok, QByteArray("X-A: b\r\n").repeated(8)},
+      {"endless chunk line", ok + "Transfer-Encoding: chunked\r\n\r\n1;", QByteArray(64, 'a')},
+      {"endless 100 Continue", {}, "HTTP/1.1 100 Continue\r\n\r\n"},
+  };
+  ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/bench/pull.html")));
+  WebBrowser other(gui_test::session().browserProfile());
+  other.resize(320, 240);
+  other.show();
+  bool loaded = false;
+  QObject::connect(other.page(), &QWebEnginePage::loadFinished, &other, [&](bool) { loaded = true; });
+  other.Navigate(QStringLiteral("http://other.qzone.qq.com/bench/pull.html"));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return loaded; }, 20000));
+
+  constexpr int kOrdinary = 20;
+  std::printf("\n| while the first page streams | ordinary requests | median ms | slowest ms | all loaded |\n");
+  std::printf("|---|---|---|---|---|\n");
+  int n = 0;
+  for (const auto& kind : kinds) {
+    if (!kind.endless.isEmpty()) {
+      RecordingHttpServer::Reply hostile;
+      hostile.raw = kind.raw;
+      hostile.endless = kind.endless;
+      const QString path = QStringLiteral("/hostile/%1").arg(++n);
+      server.setRoute(QStringLiteral("hostile.assets.test"), path, hostile);
+      gui_test::evaluateInPage(m_browser, QStringLiteral("pull('hostile.assets.test', '%1', 4), 0").arg(path));
+      gui_test::waitUntil([&] { return server.endlessAnswers() >= 4; }, 10000);
+    }
+    gui_test::evaluateInPage(&other, QStringLiteral("__done = 0, __ms = [], 0"));
+    for (int i = 0; i < kOrdinary; ++i) {
+      gui_test::evaluateInPage(&other, QStringLiteral("pull('plain.assets.test', '/small.gif', 1), 0"));
+      gui_test::waitUntil([&] { return gui_test::evaluateInPage(&other, QStringLiteral("__done")).toInt() > i; }, 120000);
+    }
+    QList<double> ms;
+    for (const QVariant& v : gui_test::evaluateInPage(&other, QStringLiteral("__ms")).toList()) ms << v.toDouble();
+    const double slowest = ms.isEmpty() ? -1 : *std::max_element(ms.cbegin(), ms.cend());
+    std::printf("| %s | %d | %.1f | %.1f | %s |\n", kind.name, kOrdinary, median(ms), slowest,
+                ms.size() == kOrdinary ? "yes" : "no");
+    // The hostile answers end at the bridge's limits before the next kind.
+    gui_test::waitUntil([&] { return server.endlessAnswers() == 0; }, 180000);
   }
 }
 
