@@ -16,7 +16,10 @@
 #include "formats/PathText.h"
 #include "platform/desktop/MessageBox.h"
 #include "web/flash/FlashPlayerFiles.h"
+#include "web/flash/FlashNetworkBridge.h"
 #include "web/flash/FlashPlayer.h"
+#include "web/flash/PlayerRequestFilter.h"
+#include "web/flash/PlayerSchemeHandler.h"
 
 namespace {
 
@@ -103,7 +106,11 @@ void BrowserProfile::installScripts() {
   m_playerFolder = files.folder();
   m_playerError = files.error();
   m_playerUsable = files.usable();
-  m_flashPlayer = new FlashPlayer(files, m_profile, m_persistent ? m_storageFolder : QString(), m_profile);
+  m_flashPlayer = new FlashPlayer(files, m_profile->cookieStore(), m_persistent ? m_storageFolder : QString(), m_profile);
+  m_profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(), new PlayerSchemeHandler(*m_flashPlayer, m_flashPlayer));
+  FlashNetworkBridge* bridge = m_flashPlayer->bridge();
+  m_playerRequestFilter = new PlayerRequestFilter([bridge](const QUrl& url) { bridge->noteBlocked(url); }, m_flashPlayer);
+  m_profile->setUrlRequestInterceptor(m_playerRequestFilter);
 
   QWebEngineScript player;
   player.setName(QStringLiteral("morvane-flash-player"));

@@ -8,6 +8,7 @@ class QLockFile;
 class QWebEnginePage;
 class QWebEngineProfile;
 class FlashPlayer;
+class PlayerRequestFilter;
 
 // The browser profile of a run, shared by every browser in it: a
 // persistent profile under the user's data folder (cookies, disk cache, local
@@ -34,6 +35,8 @@ class BrowserProfile {
   QString problem() const { return m_problem; }
 
   FlashPlayer* flashPlayer() const { return m_flashPlayer; }
+  // Installed on the profile as its request interceptor.
+  PlayerRequestFilter* playerRequestFilter() const { return m_playerRequestFilter; }
   bool playerUsable() const { return m_playerUsable; }
   QString playerFolder() const { return m_playerFolder; }
   QString playerError() const { return m_playerError; }
@@ -63,6 +66,7 @@ class BrowserProfile {
   QString m_cacheFolder;
   QString m_problem;
   FlashPlayer* m_flashPlayer = nullptr;
+  PlayerRequestFilter* m_playerRequestFilter = nullptr;
   bool m_playerUsable = false;
   QString m_playerFolder;
   QString m_playerError;

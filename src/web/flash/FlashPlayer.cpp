@@ -8,14 +8,11 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QUrlQuery>
-#include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 
 #include "web/flash/FlashNetworkBridge.h"
 #include "web/flash/FlashSocketRelay.h"
 #include "web/flash/HostResolverRules.h"
-#include "web/flash/PlayerRequestFilter.h"
-#include "web/flash/PlayerSchemeHandler.h"
 #include "web/flash/SocketVerdicts.h"
 
 namespace {
@@ -33,16 +30,11 @@ void replyJson(QWebEngineUrlRequestJob* job, const QJsonObject& answer) {
 
 }  // namespace
 
-FlashPlayer::FlashPlayer(FlashPlayerFiles files, QWebEngineProfile* profile, const QString& storeFolder, QObject* parent)
+FlashPlayer::FlashPlayer(FlashPlayerFiles files, QWebEngineCookieStore* cookies, const QString& storeFolder, QObject* parent)
     : QObject(parent),
       m_files(std::move(files)),
       m_storeFolder(storeFolder),
-      m_bridge(std::make_unique<FlashNetworkBridge>(profile->cookieStore())) {
-  m_scheme = new PlayerSchemeHandler(*this, this);
-  profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(), m_scheme);
-  m_filter = std::make_unique<PlayerRequestFilter>([this](const QUrl& url) { m_bridge->noteBlocked(url); });
-  profile->setUrlRequestInterceptor(m_filter.get());
-}
+      m_bridge(std::make_unique<FlashNetworkBridge>(cookies)) {}
 
 FlashPlayer::~FlashPlayer() = default;
 

@@ -9,24 +9,22 @@
 
 class FlashNetworkBridge;
 class FlashSocketRelay;
-class PlayerRequestFilter;
-class PlayerSchemeHandler;
 class QWebEngineCookieStore;
-class QWebEngineProfile;
 class QWebEngineUrlRequestJob;
 
 // The Flash player of one browser profile, and the one owner of all it
 // needs: the player's files, the HTTP bridge for the movies' loads from
 // other hosts, and the socket relay for their sockets (started when a page
 // first asks for its sockets). Pages reach all of it through one scheme,
-// whose handler only routes; this class answers the pages' questions about
-// their sockets.
+// whose handler (PlayerSchemeHandler) only routes, behind a filter
+// (PlayerRequestFilter) that lets only scripts' requests through; this class
+// answers the pages' questions about their sockets.
 class FlashPlayer : public QObject {
   Q_OBJECT
  public:
-  // Installs the scheme and the request filter on `profile`; `storeFolder`
-  // keeps what must survive a restart (empty: nothing is kept).
-  FlashPlayer(FlashPlayerFiles files, QWebEngineProfile* profile, const QString& storeFolder, QObject* parent = nullptr);
+  // `cookies`: the profile's store, which the bridge mirrors from the start;
+  // `storeFolder` keeps what must survive a restart (empty: nothing is kept).
+  FlashPlayer(FlashPlayerFiles files, QWebEngineCookieStore* cookies, const QString& storeFolder, QObject* parent = nullptr);
   ~FlashPlayer() override;
 
   const FlashPlayerFiles& files() const { return m_files; }
@@ -54,8 +52,6 @@ class FlashPlayer : public QObject {
   std::unique_ptr<FlashNetworkBridge> m_bridge;
   std::unique_ptr<FlashSocketRelay> m_relay;
   bool m_relayTried = false;
-  PlayerSchemeHandler* m_scheme = nullptr;
-  std::unique_ptr<PlayerRequestFilter> m_filter;
   QByteArray m_moviesScript;
   QStringList m_served;
 };

@@ -1,7 +1,6 @@
 #include "web/flash/HttpTransfers.h"
 
 #include <curl/curl.h>
-#include <sys/socket.h>
 
 #include <QHostAddress>
 #include <QSocketNotifier>
@@ -82,11 +81,12 @@ struct HttpTransfersCallbacks {
       transfers->m_timer.start(static_cast<int>(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
     return 0;
   }
-  // Only the address the rules judged: a connection elsewhere is refused here, whatever led curl to it.
-  static curl_socket_t open(void* data, curlsocktype, curl_sockaddr* address) {
+  // Only the address the rules judged: a connection (new or reused) to any
+  // other is ended here, before the request is sent, whatever led curl to it.
+  static int connected(void* data, char* primaryIp, char*, int, int) {
     const auto* t = static_cast<HttpTransfers::Transfer*>(data);
-    if (!t->pinned.isNull() && QHostAddress(&address->addr) != t->pinned) return CURL_SOCKET_BAD;
-    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (!t->pinned.isNull() && QHostAddress(QString::fromLatin1(primaryIp)) != t->pinned) return CURL_PREREQFUNC_ABORT;
+    return CURL_PREREQFUNC_OK;
   }
   static size_t header(char* buffer, size_t size, size_t count, void* data) {
     auto* t = static_cast<HttpTransfers::Transfer*>(data);
@@ -222,8 +222,8 @@ quint64 HttpTransfers::start(const Request& request, Done done) {
                                QByteArray::number(request.connectPort >= 0 ? request.connectPort : port);
   t->connectTo = curl_slist_append(nullptr, connectTo.constData());
   curl_easy_setopt(e, CURLOPT_CONNECT_TO, t->connectTo);
-  curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &HttpTransfersCallbacks::open);
-  curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, t);
+  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &HttpTransfersCallbacks::connected);
+  curl_easy_setopt(e, CURLOPT_PREREQDATA, t);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfersCallbacks::header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfersCallbacks::body);
