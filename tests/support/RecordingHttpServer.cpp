@@ -21,6 +21,7 @@ RecordingHttpServer::RecordingHttpServer(QObject* parent) : QObject(parent) {
 }
 
 bool RecordingHttpServer::listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+bool RecordingHttpServer::listen(const QHostAddress& address, quint16 port) { return m_server.listen(address, port); }
 
 void RecordingHttpServer::setRoute(const QString& path, const Reply& reply) { m_routes.insert(path, reply); }
 void RecordingHttpServer::setRoute(const QString& host, const QString& path, const Reply& reply) {

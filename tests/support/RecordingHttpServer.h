@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,9 +11,9 @@
 
 class QTcpSocket;
 
-// A small web server on 127.0.0.1 that records the Host header and path of
-// every request. The GUI tests map every host name onto it, so a test sees
-// exactly which address the program opened.
+// A small web server on 127.0.0.1 (or an address given) that records the
+// Host header and path of every request. The GUI tests map every host name
+// onto it, so a test sees exactly which address the program opened.
 class RecordingHttpServer : public QObject {
   Q_OBJECT
  public:
@@ -49,6 +50,8 @@ class RecordingHttpServer : public QObject {
 
   explicit RecordingHttpServer(QObject* parent = nullptr);
   bool listen();
+  // On one address and port: a second server where a name may be sent next.
+  bool listen(const QHostAddress& address, quint16 port);
   quint16 port() const { return m_server.serverPort(); }
 
   // Reply for a path on any host; unknown paths get a small page naming host and path.

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QHostAddress>
 #include <QNetworkCookie>
+#include <QPointer>
 #include <QTimer>
 #include <QTest>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <iostream>
 #include <memory>
 
@@ -24,6 +27,7 @@
 #include "web/WebBrowser.h"
 #include "web/flash/FlashNetworkBridge.h"
 #include "web/flash/FlashPlayer.h"
+#include "web/flash/PlayerRequestFilter.h"
 
 namespace {
 
@@ -109,13 +113,19 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
   }
   static void sendFrom(WebBrowser* page, const QString& tag, const QString& url, const QByteArray& method = "GET",
                        const QByteArray* type = nullptr, const QByteArray* body = nullptr) {
-    gui_test::evaluateInPage(page, QStringLiteral("bridge(%1, %2, %3, %4, %5), 0")
-                                       .arg(quoted(tag.toUtf8()), quoted(url.toUtf8()), quoted(method),
-                                            type ? quoted(*type) : QStringLiteral("null"),
-                                            body ? quoted(*body) : QStringLiteral("null")));
+    sendFrom(page->page(), tag, url, method, type, body);
+  }
+  static void sendFrom(QWebEnginePage* page, const QString& tag, const QString& url, const QByteArray& method = "GET",
+                       const QByteArray* type = nullptr, const QByteArray* body = nullptr) {
+    evaluateIn(page, QStringLiteral("bridge(%1, %2, %3, %4, %5), 0")
+                         .arg(quoted(tag.toUtf8()), quoted(url.toUtf8()), quoted(method),
+                              type ? quoted(*type) : QStringLiteral("null"), body ? quoted(*body) : QStringLiteral("null")));
   }
   QString result(const QString& tag, int timeoutMs = 20000) { return resultIn(m_browser, tag, timeoutMs); }
   static QString resultIn(WebBrowser* page, const QString& tag, int timeoutMs = 20000) {
+    return resultIn(page->page(), tag, timeoutMs);
+  }
+  static QString resultIn(QWebEnginePage* page, const QString& tag, int timeoutMs = 20000) {
     QString answer;
     gui_test::waitUntil([&] {
       answer = answerNow(page, tag);
@@ -124,8 +134,52 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
     return answer;
   }
   // What the page holds under the tag now: empty while the request is under way.
-  static QString answerNow(WebBrowser* page, const QString& tag) {
-    return gui_test::evaluateInPage(page, QStringLiteral("__r[%1] || ''").arg(quoted(tag.toUtf8()))).toString();
+  static QString answerNow(WebBrowser* page, const QString& tag) { return answerNow(page->page(), tag); }
+  static QString answerNow(QWebEnginePage* page, const QString& tag) {
+    return evaluateIn(page, QStringLiteral("__r[%1] || ''").arg(quoted(tag.toUtf8()))).toString();
+  }
+  // As gui_test::evaluateInPage, for any page of the profile.
+  static QVariant evaluateIn(QWebEnginePage* page, const QString& script) {
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
+      result = v;
+      done = true;
+    });
+    gui_test::waitUntil([&] { return done; }, 10000);
+    return result;
+  }
+  // The attacker's page in a page of the program's profile that is not the
+  // program's own page class: none of its refusals, only the profile's and
+  // the bridge's. Null when it did not load.
+  static std::unique_ptr<QWebEnginePage> openPlainPage(const QString& url) {
+    auto page = std::make_unique<QWebEnginePage>(gui_test::session().browserProfile().profile());
+    bool done = false;
+    QObject::connect(page.get(), &QWebEnginePage::loadFinished, page.get(), [&](bool) { done = true; },
+                     Qt::SingleShotConnection);
+    page->load(QUrl(url));
+    if (!gui_test::waitUntil([&] { return done; }, 20000)) return nullptr;
+    if (evaluateIn(page.get(), QStringLiteral("typeof bridge")).toString() != QLatin1String("function")) return nullptr;
+    return page;
+  }
+  // A new element of the page pointed at `url` (by `attribute`; `rel` for a
+  // link); its load or error event is kept under the tag.
+  static void pointAt(QWebEnginePage* page, const QString& tag, const char* element, const char* attribute, const QString& url,
+                      const char* rel = "") {
+    evaluateIn(page, QStringLiteral("(function (tag, name, attribute, rel, url) {"
+                                    "  var e = document.createElement(name);"
+                                    "  if (rel) e.rel = rel;"
+                                    "  e.onload = function () { __r[tag] = 'load'; };"
+                                    "  e.onerror = function () { __r[tag] = 'error'; };"
+                                    "  e.setAttribute(attribute, url);"
+                                    "  document.body.appendChild(e);"
+                                    "  return 0; })(%1, %2, %3, %4, %5)")
+                         .arg(quoted(tag.toUtf8()), quoted(element), quoted(attribute), quoted(rel), quoted(url.toUtf8())));
+  }
+  // The bridge's address for a request of `target`, as markup would name it.
+  static QString bridged(const QString& target, const char* method = "GET") {
+    return QStringLiteral("morvane-player://net/fetch?m=%1&u=").arg(QString::fromLatin1(method)) +
+           QString::fromLatin1(QUrl::toPercentEncoding(target));
   }
   // The attacker's page at another origin, in a second browser of the same
   // profile, and so before the same bridge; null when it did not load.
@@ -141,6 +195,19 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
     if (!gui_test::waitUntil([&] { return done; }, 20000)) return nullptr;
     if (gui_test::evaluateInPage(page.get(), QStringLiteral("typeof bridge")).toString() != QLatin1String("function")) return nullptr;
     return page;
+  }
+  // Takes the profile's request filter out until the guard goes. What goes
+  // back is a filter of the same kind reporting to the same bridge: the
+  // profile cannot be asked for the one it holds.
+  [[nodiscard]] static auto requestFilterTakenOut() {
+    QWebEngineProfile* profile = gui_test::session().browserProfile().profile();
+    profile->setUrlRequestInterceptor(nullptr);
+    return qScopeGuard([profile] {
+      static QPointer<PlayerRequestFilter> standIn;
+      if (!standIn)
+        standIn = new PlayerRequestFilter([](const QUrl& url) { if (bridge()) bridge()->noteBlocked(url); }, profile);
+      profile->setUrlRequestInterceptor(standIn);
+    });
   }
   // The log's lines for one address whose verdict starts so.
   QStringList verdicts(const QString& prefix, const QString& url) const {
@@ -668,6 +735,206 @@ TEST_F(FlashBridgeAttackTest, TheTotalHoldsAcrossPages) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(resultIn(pages[p], QStringLiteral("s%1").arg(i), 60000), kGifLoaded) << p << " " << i;
   EXPECT_EQ(bridge()->mostUnderWay(), limits.total);
   EXPECT_EQ(seen([](const Request& r) { return r.path.startsWith(QLatin1String("/slow.gif?")); }), 12);
+}
+
+}  // namespace
+
+namespace {
+
+// Markup alone sends nothing through the bridge: whatever element points
+// there, only a script's own request is let through, and that one still
+// works beside them.
+TEST_F(FlashBridgeAttackTest, OnlyAScriptsRequestReachesTheBridge) {
+  RecordingHttpServer& server = testServer();
+  server.setRoute(QStringLiteral("markup.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
+  server.setRoute(QStringLiteral("markup.assets.test"), QStringLiteral("/gateway"), reply("answer", "application/x-amf"));
+  const struct {
+    const char* tag;
+    const char* element;
+    const char* attribute;
+    const char* rel;
+    bool frame;  // a document: the page refuses it before any request
+  } rows[] = {
+      {"img", "img", "src", "", false},
+      {"prefetch", "link", "href", "prefetch", false},
+      {"stylesheet", "link", "href", "stylesheet", false},
+      {"script", "script", "src", "", false},
+      {"iframe", "iframe", "src", "", true},
+      {"object", "object", "data", "", true},
+  };
+  const auto target = [](const char* tag) { return QStringLiteral("http://markup.assets.test/gateway?") + QString::fromLatin1(tag); };
+  const auto restoreM = requestFilterTakenOut();
+  for (const auto& row : rows)
+    pointAt(m_browser->page(), QString::fromLatin1(row.tag), row.element, row.attribute, bridged(target(row.tag), "POST"), row.rel);
+  for (const auto& row : rows)
+    if (!row.frame) {
+      EXPECT_EQ(resultIn(m_browser, QString::fromLatin1(row.tag)), QStringLiteral("error")) << row.tag;
+    }
+  const QByteArray type = "application/x-amf", body = "amf";
+  EXPECT_EQ(ask(QStringLiteral("xhr"), target("xhr"), "POST", &type, &body), QStringLiteral("loaded 200 application/x-amf 6"));
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+
+  for (const auto& row : rows) {
+    const QString url = target(row.tag);
+    EXPECT_EQ(verdicts(QStringLiteral("refused:not fetched by a script"), url).size(), row.frame ? 0 : 1) << row.tag << "\n" << logText();
+    EXPECT_EQ(log().filter(url).size(), row.frame ? 0 : 1) << row.tag << "\n" << logText();
+  }
+  // Only the script's post reached the server.
+  EXPECT_EQ(seen([](const Request& r) { return r.path.startsWith(QLatin1String("/gateway")); }), 1);
+  EXPECT_EQ(seen([](const Request& r) { return r.path == QLatin1String("/gateway?xhr") && r.method == QLatin1String("POST"); }), 1);
+}
+
+// Three guards keep an answer from being shown as a document: the profile's
+// filter, the program's pages' refusal of navigations to the scheme, and the
+// bridge's own look at a request's headers. Each holds with the others out.
+
+// What the frames and the navigation below ask for: a page with a policy,
+// so that whatever got past every guard would be fetched and logged.
+const QString kDocumentTarget = QStringLiteral("http://document.assets.test/inbox.html");
+
+void serveDocumentTarget() {
+  testServer().setRoute(QStringLiteral("document.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
+  testServer().setRoute(QStringLiteral("document.assets.test"), QStringLiteral("/inbox.html"), reply("<html>secret</html>", "text/html"));
+}
+
+int documentTargetFetches() {
+  return testServer().count([](const Request& r) { return r.host == QLatin1String("document.assets.test") && r.path != QLatin1String("/crossdomain.xml"); });
+}
+
+// The filter alone, in a page that would show the scheme: with the filter
+// gone the bridge would see these and log its own refusal instead.
+TEST_F(FlashBridgeAttackTest, TheFilterAloneKeepsAFrameFromTheBridge) {
+  serveDocumentTarget();
+  const auto restoreM = requestFilterTakenOut();
+  const std::unique_ptr<QWebEnginePage> plain = openPlainPage(QStringLiteral("http://user.qzone.qq.com/bridge/attacker.html"));
+  ASSERT_TRUE(plain);
+  pointAt(plain.get(), QStringLiteral("frame"), "iframe", "src", bridged(kDocumentTarget + QStringLiteral("?frame")));
+  const QString top = kDocumentTarget + QStringLiteral("?top");
+  evaluateIn(plain.get(), QStringLiteral("location.href = %1, 0").arg(quoted(bridged(top).toUtf8())));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return !log().filter(top).isEmpty(); })) << logText();
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+
+  for (const char* which : {"?frame", "?top"}) {
+    const QString url = kDocumentTarget + QString::fromLatin1(which);
+    EXPECT_EQ(verdicts(QStringLiteral("refused:not fetched by a script"), url).size(), 1) << which << "\n" << logText();
+    EXPECT_EQ(log().filter(url).size(), 1) << which << "\n" << logText();
+  }
+  EXPECT_EQ(documentTargetFetches(), 0);
+}
+
+// The page alone: with the filter out, a frame and a navigation of the
+// program's page never become a request. Were the page to let them go, the
+// bridge would log its refusal of them (as the next case shows it does),
+// before the script's request that follows here.
+TEST_F(FlashBridgeAttackTest, ThePageAloneKeepsAFrameFromTheBridge) {
+  serveDocumentTarget();
+  const auto restore = requestFilterTakenOut();
+  pointAt(m_browser->page(), QStringLiteral("frame"), "iframe", "src", bridged(kDocumentTarget + QStringLiteral("?frame")));
+  pointAt(m_browser->page(), QStringLiteral("object"), "object", "data", bridged(kDocumentTarget + QStringLiteral("?object")));
+  evaluateIn(m_browser->page(), QStringLiteral("location.href = %1, 0").arg(quoted(bridged(kDocumentTarget + QStringLiteral("?top")).toUtf8())));
+  // The known event after them: the script's own request, answered.
+  EXPECT_EQ(ask(QStringLiteral("xhr"), kDocumentTarget + QStringLiteral("?xhr")), QStringLiteral("loaded 200 application/octet-stream 19"));
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+
+  EXPECT_EQ(gui_test::evaluateInPage(m_browser, QStringLiteral("location.pathname")).toString(), QStringLiteral("/bridge/attacker.html"));
+  EXPECT_EQ(log(), QStringList{QStringLiteral("policy ") + kDocumentTarget + QStringLiteral("?xhr")}) << logText();
+  EXPECT_EQ(documentTargetFetches(), 1);
+}
+
+// The bridge alone: with the filter out, in a page that would show the
+// scheme, a frame's and a navigation's requests reach it, and it refuses
+// them by their headers. Without that check they would be fetched (the
+// target has a policy) and logged as "policy".
+TEST_F(FlashBridgeAttackTest, TheBridgeAloneRefusesADocumentsRequest) {
+  serveDocumentTarget();
+  const auto restore = requestFilterTakenOut();
+  const std::unique_ptr<QWebEnginePage> plain = openPlainPage(QStringLiteral("http://user.qzone.qq.com/bridge/attacker.html"));
+  ASSERT_TRUE(plain);
+  pointAt(plain.get(), QStringLiteral("frame"), "iframe", "src", bridged(kDocumentTarget + QStringLiteral("?frame")));
+  pointAt(plain.get(), QStringLiteral("object"), "object", "data", bridged(kDocumentTarget + QStringLiteral("?object")));
+  sendFrom(plain.get(), QStringLiteral("xhr"), kDocumentTarget + QStringLiteral("?xhr"));
+  EXPECT_EQ(resultIn(plain.get(), QStringLiteral("xhr")), QStringLiteral("loaded 200 application/octet-stream 19"));
+  const QString top = kDocumentTarget + QStringLiteral("?top");
+  evaluateIn(plain.get(), QStringLiteral("location.href = %1, 0").arg(quoted(bridged(top).toUtf8())));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return !log().filter(top).isEmpty(); })) << logText();
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+
+  // In order: the frame's refusal came before the script's request was
+  // answered, which the previous case relies on.
+  EXPECT_EQ(log(), (QStringList{QStringLiteral("refused:not a script's request ") + kDocumentTarget + QStringLiteral("?frame"),
+                                QStringLiteral("policy ") + kDocumentTarget + QStringLiteral("?xhr"),
+                                QStringLiteral("refused:not a script's request ") + top}))
+      << logText();
+  EXPECT_EQ(documentTargetFetches(), 1);
+}
+
+// A policy counts for the address it came from: a name that now resolves
+// to another server (DNS rebinding) gets that server's policy asked, and
+// without one the answer goes without the first's rights.
+TEST_F(FlashBridgeAttackTest, APolicyStaysWithItsAddress) {
+  RecordingHttpServer& first = testServer();
+  const quint16 port = first.port();
+  RecordingHttpServer second;
+  if (!second.listen(QHostAddress(QStringLiteral("127.0.0.2")), port))
+    GTEST_SKIP() << "127.0.0.2 cannot take port " << port;
+  auto address = std::make_shared<QHostAddress>(QStringLiteral("127.0.0.1"));
+  bridge()->setLookup([address](const QString& host, std::function<void(const QList<QHostAddress>&)> done) {
+    const QList<QHostAddress> answer = host == QLatin1String("rebind.lookup.test") ? QList<QHostAddress>{*address} : QList<QHostAddress>{};
+    QTimer::singleShot(0, [answer, done] { done(answer); });
+  });
+  // A page of this machine, so that loopback may be reached at all.
+  first.setRoute(QStringLiteral("/bridge/local.html"), reply(kAttackerPage, "text/html; charset=utf-8"));
+  ASSERT_TRUE(navigate(QStringLiteral("http://127.0.0.1:%1/bridge/local.html").arg(port)));
+  const QByteArray allowPage = "<cross-domain-policy><allow-access-from domain=\"127.0.0.1\"/></cross-domain-policy>";
+  first.setRoute(QStringLiteral("rebind.lookup.test"), QStringLiteral("/crossdomain.xml"), policyFile(allowPage));
+  first.setRoute(QStringLiteral("rebind.lookup.test"), QStringLiteral("/data.txt"),
+                 reply("private data", "text/plain", {"Set-Cookie: session=1; Path=/"}));
+  second.setRoute(QStringLiteral("/data.txt"), reply("private data", "text/plain"));
+  const QString url = QStringLiteral("http://rebind.lookup.test:%1/data.txt").arg(port);
+  const auto dataFor = [](const RecordingHttpServer& server) {
+    QList<Request> out;
+    for (const Request& r : server.requests())
+      if (r.path == QLatin1String("/data.txt")) out << r;
+    return out;
+  };
+
+  // With the policy: the answer, and the cookie it set goes back the next time.
+  EXPECT_EQ(ask(QStringLiteral("set"), url), QStringLiteral("loaded 200 text/plain 12"));
+  EXPECT_EQ(ask(QStringLiteral("again"), url), QStringLiteral("loaded 200 text/plain 12"));
+  ASSERT_EQ(dataFor(first).size(), 2);
+  EXPECT_EQ(dataFor(first).value(1).cookie, QStringLiteral("session=1"));
+  EXPECT_EQ(first.count([](const Request& r) { return r.path == QLatin1String("/crossdomain.xml"); }), 1);
+
+  // The same name, now the other address, within the policy's time.
+  *address = QHostAddress(QStringLiteral("127.0.0.2"));
+  EXPECT_EQ(ask(QStringLiteral("rebound"), url), QStringLiteral("error"));
+  EXPECT_EQ(log().value(log().size() - 1), QStringLiteral("refused:no policy ") + url) << logText();
+  EXPECT_EQ(second.count([](const Request& r) { return r.path == QLatin1String("/crossdomain.xml") && r.host == QLatin1String("rebind.lookup.test"); }), 1);
+  ASSERT_EQ(dataFor(second).size(), 1);
+  EXPECT_EQ(dataFor(second).value(0).cookie, QString());
+  EXPECT_EQ(dataFor(first).size(), 2);
+}
+
+// A head that never ends, sent fast, ends at the head's size bound long
+// before any time limit, and its connection with it.
+TEST_F(FlashBridgeAttackTest, AFastEndlessHeadEndsAtItsSizeBound) {
+  FlashNetworkBridge::Limits limits;
+  limits.idleMs = 60000;
+  limits.answerMs = 60000;
+  bridge()->setLimits(limits);
+  RecordingHttpServer& server = testServer();
+  Reply flood;
+  flood.raw = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n";
+  flood.endless = ("X-A: " + QByteArray(1000, 'b') + "\r\n").repeated(16);
+  flood.endlessMs = 1;
+  server.setRoute(QStringLiteral("flood.assets.test"), QStringLiteral("/head.gif"), flood);
+  const QString url = QStringLiteral("http://flood.assets.test/head.gif");
+  const int writersBefore = server.endlessAnswers();
+
+  EXPECT_EQ(ask(QStringLiteral("flood"), url), QStringLiteral("error"));
+  EXPECT_EQ(log().filter(url), QStringList{QStringLiteral("failed:header too large ") + url}) << logText();
+  // The server's writer stops only when its peer hangs up.
+  EXPECT_TRUE(gui_test::waitUntil([&] { return server.endlessAnswers() == writersBefore; }, 10000));
 }
 
 }  // namespace
