@@ -34,7 +34,11 @@ class AutoKeyAid : public QObject {
   // What the check box's click handler does: ticked → enabled.
   void setEnabled(bool enabled);
   bool isEnabled() const { return m_enabled; }
-  // True while the timer is actually running (enabled and interval above 0).
+  // While paused (the page it types into is dead or hung) an enabled aid
+  // sends nothing; unpaused it goes on as the player left it.
+  void setPaused(bool paused);
+  bool isPaused() const { return m_paused; }
+  // True while the timer is actually running (enabled, not paused, interval above 0).
   bool isTicking() const { return m_timer.isActive(); }
   // Milliseconds until the next tick; -1 while not ticking.
   int msToNextTick() const { return m_timer.isActive() ? m_timer.remainingTime() : -1; }
@@ -67,4 +71,5 @@ class AutoKeyAid : public QObject {
   QTimer m_timer;
   int m_interval = 0;
   bool m_enabled = false;
+  bool m_paused = false;
 };

@@ -27,6 +27,7 @@
 #include "core/SettingsStore.h"
 #include "formats/Twips.h"
 #include "mainwindow/AlarmPanel.h"
+#include "web/PageWatch.h"
 #include "mainwindow/BrowserCommands.h"
 #include "mainwindow/ControlDesign.h"
 #include "mainwindow/MainMenus.h"
@@ -162,6 +163,21 @@ void Form1::buildControls() {
   });
   connect(WebBrowser1, &WebBrowser::DocumentComplete, this, &Form1::WebBrowser1_DocumentComplete);
   connect(WebBrowser1, &WebBrowser::WindowClosing, this, &Form1::WebBrowser1_WindowClosing);
+  connect(WebBrowser1, &WebBrowser::PageTroubleChange, this, &Form1::pageTroubleChanged);
+}
+
+void Form1::pageTroubleChanged(bool troubled) {
+  // The aids type into the page: none while it is dead or hung; afterwards
+  // they go on as the player left them.
+  const QString paused = troubled ? QStringLiteral("网页停止运行或没有响应，按键已暂停，网页恢复后继续") : QString();
+  for (AutoKeyAid* aid : {m_yellowHandAid, m_enterAid}) aid->setPaused(troubled);
+  Check1->setToolTip(paused);
+  Check2->setToolTip(paused);
+  const PageWatch* watch = WebBrowser1->pageWatch();
+  // Left in the tray, the player learns of a page's death from the desktop, as of the alarm.
+  if (troubled && !isVisible() && watch->state() != PageWatch::State::Hung)
+    desktop_notifier::notify(windowTitle(), QStringLiteral("%1\n%2").arg(watch->reason(), watch->troubledUrl().toDisplayString()),
+                             m_trayIcon ? m_trayIcon->icon() : nullptr);
 }
 
 void Form1::buildMenus() {

@@ -92,6 +92,8 @@ class Form1 : public QMainWindow {
   void WebBrowser1_NewWindow2(WebBrowser** target, bool* cancel);
   void WebBrowser1_DocumentComplete(const QString& url);
   void WebBrowser1_WindowClosing(bool isChildWindow, bool* cancel);
+  // The page died or stopped answering, or is back.
+  void pageTroubleChanged(bool troubled);
 
   // Page commands.
   void kj1qqnc_Click();

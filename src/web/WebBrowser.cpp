@@ -7,6 +7,8 @@
 
 #include "web/BrowserPage.h"
 #include "web/BrowserProfile.h"
+#include "web/PageTroublePanel.h"
+#include "web/PageWatch.h"
 
 WebBrowser::WebBrowser(BrowserProfile& profile, QWidget* parent) : QWidget(parent), m_profile(profile) {
   auto* layout = new QVBoxLayout(this);
@@ -24,10 +26,35 @@ WebBrowser::WebBrowser(BrowserProfile& profile, QWidget* parent) : QWidget(paren
   m_view->setPage(m_page);
   layout->addWidget(m_view);
   m_profile.pageMade(m_page);
+  m_watch = new PageWatch(m_page, this);
+  m_troublePanel = new PageTroublePanel(*m_watch, this);
+  connect(m_watch, &PageWatch::stateChanged, this, [this](PageWatch::State state) {
+    const bool troubled = state != PageWatch::State::Alive;
+    if (troubled == m_troubleShown) return;
+    m_troubleShown = troubled;
+    emit PageTroubleChange(troubled);
+  });
+}
+
+void WebBrowser::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  m_watch->setWatching(true);
+}
+
+void WebBrowser::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  m_watch->setWatching(false);
+}
+
+void WebBrowser::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_troublePanel->setGeometry(rect());
 }
 
 WebBrowser::~WebBrowser() {
   m_profile.pageGone(m_page);
+  delete m_troublePanel;
+  delete m_watch;
   // The page must go before the view that shows it.
   m_view->setPage(nullptr);
   delete m_page;

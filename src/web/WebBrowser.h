@@ -11,6 +11,8 @@ class QWebEnginePage;
 class QWebEngineProfile;
 class BrowserPage;
 class BrowserProfile;
+class PageTroublePanel;
+class PageWatch;
 
 // The embedded browser control: a QWebEngineView with the operations and
 // events the windows expect of a browser control. Events are plain signals;
@@ -48,6 +50,11 @@ class WebBrowser : public QWidget {
   // Runs `script` in an isolated world of the top document and hands the result back.
   void runScript(const QString& script, const std::function<void(const QVariant&)>& done);
 
+  // Whether the page's process died or the page stopped answering, and
+  // what the browser area shows meanwhile.
+  PageWatch* pageWatch() const { return m_watch; }
+  PageTroublePanel* troublePanel() const { return m_troublePanel; }
+
  signals:
   void StatusTextChange(const QString& text);
   void DownloadBegin();
@@ -55,10 +62,20 @@ class WebBrowser : public QWidget {
   void DocumentComplete(const QString& url);
   // A page script asks to close the browser; `cancel` starts false.
   void WindowClosing(bool isChildWindow, bool* cancel);
+  // The page died or stopped answering (true), or is back (false).
+  void PageTroubleChange(bool troubled);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   BrowserProfile& m_profile;
   QWebEngineView* m_view = nullptr;
   BrowserPage* m_page = nullptr;
+  PageWatch* m_watch = nullptr;
+  PageTroublePanel* m_troublePanel = nullptr;
   bool m_registerAsBrowser = false;
+  bool m_troubleShown = false;
 };

@@ -8,7 +8,6 @@
 #include <QScopeGuard>
 #include <QHostAddress>
 #include <QNetworkCookie>
-#include <QPointer>
 #include <QTimer>
 #include <QTest>
 #include <QWebEngineCookieStore>
@@ -27,7 +26,6 @@
 #include "web/WebBrowser.h"
 #include "web/flash/FlashNetworkBridge.h"
 #include "web/flash/FlashPlayer.h"
-#include "web/flash/PlayerRequestFilter.h"
 
 namespace {
 
@@ -196,18 +194,11 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
     if (gui_test::evaluateInPage(page.get(), QStringLiteral("typeof bridge")).toString() != QLatin1String("function")) return nullptr;
     return page;
   }
-  // Takes the profile's request filter out until the guard goes. What goes
-  // back is a filter of the same kind reporting to the same bridge: the
-  // profile cannot be asked for the one it holds.
+  // Takes the profile's request filter out until the guard goes, failed case or not.
   [[nodiscard]] static auto requestFilterTakenOut() {
-    QWebEngineProfile* profile = gui_test::session().browserProfile().profile();
-    profile->setUrlRequestInterceptor(nullptr);
-    return qScopeGuard([profile] {
-      static QPointer<PlayerRequestFilter> standIn;
-      if (!standIn)
-        standIn = new PlayerRequestFilter([](const QUrl& url) { if (bridge()) bridge()->noteBlocked(url); }, profile);
-      profile->setUrlRequestInterceptor(standIn);
-    });
+    BrowserProfile& browser = gui_test::session().browserProfile();
+    browser.profile()->setUrlRequestInterceptor(nullptr);
+    return qScopeGuard([&browser] { browser.profile()->setUrlRequestInterceptor(browser.playerRequestFilter()); });
   }
   // The log's lines for one address whose verdict starts so.
   QStringList verdicts(const QString& prefix, const QString& url) const {
@@ -743,7 +734,9 @@ namespace {
 
 // Markup alone sends nothing through the bridge: whatever element points
 // there, only a script's own request is let through, and that one still
-// works beside them.
+// works beside them. The filter is what stops an image, a style sheet or a
+// script here (their requests do not look like a document's to the bridge);
+// the page refuses the frame and the object before they are requests.
 TEST_F(FlashBridgeAttackTest, OnlyAScriptsRequestReachesTheBridge) {
   RecordingHttpServer& server = testServer();
   server.setRoute(QStringLiteral("markup.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
@@ -763,7 +756,6 @@ TEST_F(FlashBridgeAttackTest, OnlyAScriptsRequestReachesTheBridge) {
       {"object", "object", "data", "", true},
   };
   const auto target = [](const char* tag) { return QStringLiteral("http://markup.assets.test/gateway?") + QString::fromLatin1(tag); };
-  const auto restoreM = requestFilterTakenOut();
   for (const auto& row : rows)
     pointAt(m_browser->page(), QString::fromLatin1(row.tag), row.element, row.attribute, bridged(target(row.tag), "POST"), row.rel);
   for (const auto& row : rows)
@@ -788,9 +780,17 @@ TEST_F(FlashBridgeAttackTest, OnlyAScriptsRequestReachesTheBridge) {
 // filter, the program's pages' refusal of navigations to the scheme, and the
 // bridge's own look at a request's headers. Each holds with the others out.
 
-// What the frames and the navigation below ask for: a page with a policy,
-// so that whatever got past every guard would be fetched and logged.
-const QString kDocumentTarget = QStringLiteral("http://document.assets.test/inbox.html");
+// What the documents below ask for: a page with a policy, so that whatever
+// got past every guard would be fetched and logged as "policy".
+QString documentTarget(const char* tag) { return QStringLiteral("http://document.assets.test/inbox.html?") + QString::fromLatin1(tag); }
+
+const struct {
+  const char* tag;
+  const char* element;
+  const char* attribute;
+} kDocuments[] = {{"frame", "iframe", "src"}, {"object", "object", "data"}};
+// And the page itself, navigated by its script.
+const char kTop[] = "top";
 
 void serveDocumentTarget() {
   testServer().setRoute(QStringLiteral("document.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
@@ -801,70 +801,75 @@ int documentTargetFetches() {
   return testServer().count([](const Request& r) { return r.host == QLatin1String("document.assets.test") && r.path != QLatin1String("/crossdomain.xml"); });
 }
 
-// The filter alone, in a page that would show the scheme: with the filter
-// gone the bridge would see these and log its own refusal instead.
-TEST_F(FlashBridgeAttackTest, TheFilterAloneKeepsAFrameFromTheBridge) {
+// The filter alone, in a page that lets any navigation go: with the filter
+// out, the bridge would see these and log its own refusal instead.
+TEST_F(FlashBridgeAttackTest, TheFilterAloneKeepsDocumentsFromTheBridge) {
   serveDocumentTarget();
-  const auto restoreM = requestFilterTakenOut();
   const std::unique_ptr<QWebEnginePage> plain = openPlainPage(QStringLiteral("http://user.qzone.qq.com/bridge/attacker.html"));
   ASSERT_TRUE(plain);
-  pointAt(plain.get(), QStringLiteral("frame"), "iframe", "src", bridged(kDocumentTarget + QStringLiteral("?frame")));
-  const QString top = kDocumentTarget + QStringLiteral("?top");
-  evaluateIn(plain.get(), QStringLiteral("location.href = %1, 0").arg(quoted(bridged(top).toUtf8())));
-  EXPECT_TRUE(gui_test::waitUntil([&] { return !log().filter(top).isEmpty(); })) << logText();
+  for (const auto& d : kDocuments)
+    pointAt(plain.get(), QString::fromLatin1(d.tag), d.element, d.attribute, bridged(documentTarget(d.tag)));
+  evaluateIn(plain.get(), QStringLiteral("location.href = %1, 0").arg(quoted(bridged(documentTarget(kTop)).toUtf8())));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return log().size() == 3; })) << logText();
   ASSERT_TRUE(gui_test::pageSentinel(m_browser));
 
-  for (const char* which : {"?frame", "?top"}) {
-    const QString url = kDocumentTarget + QString::fromLatin1(which);
-    EXPECT_EQ(verdicts(QStringLiteral("refused:not fetched by a script"), url).size(), 1) << which << "\n" << logText();
-    EXPECT_EQ(log().filter(url).size(), 1) << which << "\n" << logText();
-  }
+  QStringList expected;
+  for (const char* tag : {kDocuments[0].tag, kDocuments[1].tag, kTop})
+    expected << QStringLiteral("refused:not fetched by a script ") + documentTarget(tag);
+  QStringList got = log();
+  got.sort();
+  expected.sort();
+  EXPECT_EQ(got, expected) << logText();
   EXPECT_EQ(documentTargetFetches(), 0);
 }
 
-// The page alone: with the filter out, a frame and a navigation of the
-// program's page never become a request. Were the page to let them go, the
-// bridge would log its refusal of them (as the next case shows it does),
-// before the script's request that follows here.
-TEST_F(FlashBridgeAttackTest, ThePageAloneKeepsAFrameFromTheBridge) {
+// The page alone: with the filter out, the program's page lets no frame,
+// object or navigation of its own become a request. Were the page to let
+// them go, the bridge would log its refusal of them (as the next case shows
+// it does) before the script's request that follows here is answered.
+TEST_F(FlashBridgeAttackTest, ThePageAloneKeepsDocumentsFromTheBridge) {
   serveDocumentTarget();
   const auto restore = requestFilterTakenOut();
-  pointAt(m_browser->page(), QStringLiteral("frame"), "iframe", "src", bridged(kDocumentTarget + QStringLiteral("?frame")));
-  pointAt(m_browser->page(), QStringLiteral("object"), "object", "data", bridged(kDocumentTarget + QStringLiteral("?object")));
-  evaluateIn(m_browser->page(), QStringLiteral("location.href = %1, 0").arg(quoted(bridged(kDocumentTarget + QStringLiteral("?top")).toUtf8())));
-  // The known event after them: the script's own request, answered.
-  EXPECT_EQ(ask(QStringLiteral("xhr"), kDocumentTarget + QStringLiteral("?xhr")), QStringLiteral("loaded 200 application/octet-stream 19"));
+  for (const auto& d : kDocuments)
+    pointAt(m_browser->page(), QString::fromLatin1(d.tag), d.element, d.attribute, bridged(documentTarget(d.tag)));
+  evaluateIn(m_browser->page(), QStringLiteral("location.href = %1, 0").arg(quoted(bridged(documentTarget(kTop)).toUtf8())));
+  EXPECT_EQ(ask(QStringLiteral("xhr"), documentTarget("xhr")), QStringLiteral("loaded 200 application/octet-stream 19"));
   ASSERT_TRUE(gui_test::pageSentinel(m_browser));
 
   EXPECT_EQ(gui_test::evaluateInPage(m_browser, QStringLiteral("location.pathname")).toString(), QStringLiteral("/bridge/attacker.html"));
-  EXPECT_EQ(log(), QStringList{QStringLiteral("policy ") + kDocumentTarget + QStringLiteral("?xhr")}) << logText();
+  EXPECT_EQ(log(), QStringList{QStringLiteral("policy ") + documentTarget("xhr")}) << logText();
   EXPECT_EQ(documentTargetFetches(), 1);
 }
 
-// The bridge alone: with the filter out, in a page that would show the
-// scheme, a frame's and a navigation's requests reach it, and it refuses
-// them by their headers. Without that check they would be fetched (the
-// target has a policy) and logged as "policy".
-TEST_F(FlashBridgeAttackTest, TheBridgeAloneRefusesADocumentsRequest) {
+// The bridge alone: with the filter out, in a page that lets any navigation
+// go, the documents' requests reach the bridge, which refuses them by their
+// headers. Without that check they would be fetched (the target has a
+// policy) and logged as "policy".
+TEST_F(FlashBridgeAttackTest, TheBridgeAloneRefusesDocumentsRequests) {
   serveDocumentTarget();
   const auto restore = requestFilterTakenOut();
   const std::unique_ptr<QWebEnginePage> plain = openPlainPage(QStringLiteral("http://user.qzone.qq.com/bridge/attacker.html"));
   ASSERT_TRUE(plain);
-  pointAt(plain.get(), QStringLiteral("frame"), "iframe", "src", bridged(kDocumentTarget + QStringLiteral("?frame")));
-  pointAt(plain.get(), QStringLiteral("object"), "object", "data", bridged(kDocumentTarget + QStringLiteral("?object")));
-  sendFrom(plain.get(), QStringLiteral("xhr"), kDocumentTarget + QStringLiteral("?xhr"));
+  for (const auto& d : kDocuments)
+    pointAt(plain.get(), QString::fromLatin1(d.tag), d.element, d.attribute, bridged(documentTarget(d.tag)));
+  sendFrom(plain.get(), QStringLiteral("xhr"), documentTarget("xhr"));
   EXPECT_EQ(resultIn(plain.get(), QStringLiteral("xhr")), QStringLiteral("loaded 200 application/octet-stream 19"));
-  const QString top = kDocumentTarget + QStringLiteral("?top");
-  evaluateIn(plain.get(), QStringLiteral("location.href = %1, 0").arg(quoted(bridged(top).toUtf8())));
-  EXPECT_TRUE(gui_test::waitUntil([&] { return !log().filter(top).isEmpty(); })) << logText();
+  evaluateIn(plain.get(), QStringLiteral("location.href = %1, 0").arg(quoted(bridged(documentTarget(kTop)).toUtf8())));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return !log().filter(documentTarget(kTop)).isEmpty(); })) << logText();
   ASSERT_TRUE(gui_test::pageSentinel(m_browser));
 
-  // In order: the frame's refusal came before the script's request was
-  // answered, which the previous case relies on.
-  EXPECT_EQ(log(), (QStringList{QStringLiteral("refused:not a script's request ") + kDocumentTarget + QStringLiteral("?frame"),
-                                QStringLiteral("policy ") + kDocumentTarget + QStringLiteral("?xhr"),
-                                QStringLiteral("refused:not a script's request ") + top}))
-      << logText();
+  const QString refused = QStringLiteral("refused:not a script's request ");
+  const QStringList got = log();
+  EXPECT_EQ(got.size(), 4) << logText();
+  // The documents' refusals came before the script's request was answered,
+  // which the previous case relies on.
+  const qsizetype answered = got.indexOf(QStringLiteral("policy ") + documentTarget("xhr"));
+  EXPECT_GE(answered, 0) << logText();
+  for (const auto& d : kDocuments) {
+    const qsizetype at = got.indexOf(refused + documentTarget(d.tag));
+    EXPECT_TRUE(at >= 0 && at < answered) << d.tag << "\n" << logText();
+  }
+  EXPECT_EQ(got.value(got.size() - 1), refused + documentTarget(kTop)) << logText();
   EXPECT_EQ(documentTargetFetches(), 1);
 }
 
@@ -877,39 +882,43 @@ TEST_F(FlashBridgeAttackTest, APolicyStaysWithItsAddress) {
   RecordingHttpServer second;
   if (!second.listen(QHostAddress(QStringLiteral("127.0.0.2")), port))
     GTEST_SKIP() << "127.0.0.2 cannot take port " << port;
+  // A name of its own each run: the process keeps policies and cookies across cases.
+  static int run = 0;
+  const QString name = QStringLiteral("rebind%1.lookup.test").arg(++run);
   auto address = std::make_shared<QHostAddress>(QStringLiteral("127.0.0.1"));
-  bridge()->setLookup([address](const QString& host, std::function<void(const QList<QHostAddress>&)> done) {
-    const QList<QHostAddress> answer = host == QLatin1String("rebind.lookup.test") ? QList<QHostAddress>{*address} : QList<QHostAddress>{};
+  bridge()->setLookup([address, name](const QString& host, std::function<void(const QList<QHostAddress>&)> done) {
+    const QList<QHostAddress> answer = host == name ? QList<QHostAddress>{*address} : QList<QHostAddress>{};
     QTimer::singleShot(0, [answer, done] { done(answer); });
   });
   // A page of this machine, so that loopback may be reached at all.
   first.setRoute(QStringLiteral("/bridge/local.html"), reply(kAttackerPage, "text/html; charset=utf-8"));
   ASSERT_TRUE(navigate(QStringLiteral("http://127.0.0.1:%1/bridge/local.html").arg(port)));
   const QByteArray allowPage = "<cross-domain-policy><allow-access-from domain=\"127.0.0.1\"/></cross-domain-policy>";
-  first.setRoute(QStringLiteral("rebind.lookup.test"), QStringLiteral("/crossdomain.xml"), policyFile(allowPage));
-  first.setRoute(QStringLiteral("rebind.lookup.test"), QStringLiteral("/data.txt"),
+  first.setRoute(name, QStringLiteral("/crossdomain.xml"), policyFile(allowPage));
+  first.setRoute(name, QStringLiteral("/data.txt"),
                  reply("private data", "text/plain", {"Set-Cookie: session=1; Path=/"}));
   second.setRoute(QStringLiteral("/data.txt"), reply("private data", "text/plain"));
-  const QString url = QStringLiteral("http://rebind.lookup.test:%1/data.txt").arg(port);
-  const auto dataFor = [](const RecordingHttpServer& server) {
+  const QString url = QStringLiteral("http://%1:%2/data.txt").arg(name).arg(port);
+  const auto requestsFor = [&name](const RecordingHttpServer& server, const char* path) {
     QList<Request> out;
     for (const Request& r : server.requests())
-      if (r.path == QLatin1String("/data.txt")) out << r;
+      if (r.host == name && r.path == QLatin1String(path)) out << r;
     return out;
   };
+  const auto dataFor = [&](const RecordingHttpServer& server) { return requestsFor(server, "/data.txt"); };
 
   // With the policy: the answer, and the cookie it set goes back the next time.
   EXPECT_EQ(ask(QStringLiteral("set"), url), QStringLiteral("loaded 200 text/plain 12"));
   EXPECT_EQ(ask(QStringLiteral("again"), url), QStringLiteral("loaded 200 text/plain 12"));
   ASSERT_EQ(dataFor(first).size(), 2);
   EXPECT_EQ(dataFor(first).value(1).cookie, QStringLiteral("session=1"));
-  EXPECT_EQ(first.count([](const Request& r) { return r.path == QLatin1String("/crossdomain.xml"); }), 1);
+  EXPECT_EQ(requestsFor(first, "/crossdomain.xml").size(), 1);
 
   // The same name, now the other address, within the policy's time.
   *address = QHostAddress(QStringLiteral("127.0.0.2"));
   EXPECT_EQ(ask(QStringLiteral("rebound"), url), QStringLiteral("error"));
   EXPECT_EQ(log().value(log().size() - 1), QStringLiteral("refused:no policy ") + url) << logText();
-  EXPECT_EQ(second.count([](const Request& r) { return r.path == QLatin1String("/crossdomain.xml") && r.host == QLatin1String("rebind.lookup.test"); }), 1);
+  EXPECT_EQ(requestsFor(second, "/crossdomain.xml").size(), 1);
   ASSERT_EQ(dataFor(second).size(), 1);
   EXPECT_EQ(dataFor(second).value(0).cookie, QString());
   EXPECT_EQ(dataFor(first).size(), 2);
