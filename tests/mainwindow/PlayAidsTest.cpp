@@ -16,12 +16,15 @@
 #include "formats/WinPath.h"
 #include "mainwindow/Form1.h"
 #include "platform/keys/KeyRouter.h"
+#include "platform/process/ProcessEnd.h"
 #include "platform/sound/SoundPlayer.h"
 #include "platform/text/Gbk.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/SwfBuilder.h"
 #include "support/TempDriveC.h"
+#include "web/PageTroublePanel.h"
+#include "web/PageWatch.h"
 #include "web/WebBrowser.h"
 
 namespace {
@@ -242,4 +245,34 @@ TEST_F(PlayAidsTest, EnterAidReachesAFocusedFlashMovie) {
     return gui_test::evaluateInPage(w->browser(), QStringLiteral("window.__playerKeys")).toInt() >= 5;
   }, 15000)) << gui_test::evaluateInPage(w->browser(), QStringLiteral("window.__playerKeys")).toInt();
   check(w, "Check2")->setChecked(false);
+}
+
+// While the page the aids type into is dead, they send nothing (the keys
+// would reach the next document before it is the player's), say so, and go
+// on as the player left them once the page is back.
+TEST_F(PlayAidsTest, TheAidsPauseWhileThePageIsDeadAndGoOnAfterwards) {
+  Form1* w = start("[tk_main]\r\n闹铃工具=1\r\n自动工具=1\r\n黄手=0.5\r\n回车=0.1\r\n");
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    return gui_test::evaluateInPage(w->browser(), QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
+  }));
+  PageWatch::Timing timing;
+  timing.minAliveMs = 24 * 3600 * 1000;  // waits for the player
+  w->browser()->pageWatch()->setTiming(timing);
+  check(w, "Check1")->setChecked(true);
+  ASSERT_TRUE(w->yellowHandAid()->isTicking());
+  ASSERT_TRUE(process_end::killNow(w->browser()->page()->renderProcessPid()));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return w->browser()->pageWatch()->state() == PageWatch::State::Dead; }, 30000));
+  for (AutoKeyAid* aid : {w->yellowHandAid(), w->enterAid()}) {
+    EXPECT_TRUE(aid->isPaused());
+    EXPECT_FALSE(aid->isTicking());
+  }
+  // The player's choice stays: the box is ticked, and it says why nothing is typed.
+  EXPECT_TRUE(check(w, "Check1")->isChecked());
+  EXPECT_TRUE(check(w, "Check1")->toolTip().contains(QStringLiteral("已暂停"))) << check(w, "Check1")->toolTip().toStdString();
+  w->browser()->troublePanel()->reloadButton()->click();
+  ASSERT_TRUE(gui_test::waitUntil([&] { return w->browser()->pageWatch()->state() == PageWatch::State::Alive; }, 30000));
+  EXPECT_TRUE(w->yellowHandAid()->isTicking());
+  EXPECT_FALSE(w->enterAid()->isTicking());  // never switched on
+  EXPECT_TRUE(check(w, "Check1")->toolTip().isEmpty());
+  check(w, "Check1")->setChecked(false);
 }

@@ -26,6 +26,7 @@
 #include "web/WebBrowser.h"
 #include "web/flash/FlashNetworkBridge.h"
 #include "web/flash/FlashPlayer.h"
+#include "web/flash/PlayerRequestFilter.h"
 
 namespace {
 
