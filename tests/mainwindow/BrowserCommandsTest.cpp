@@ -31,6 +31,9 @@
 #include "support/TempDriveC.h"
 #include "tools/tksjb.h"
 #include "web/BrowserProfile.h"
+#include "platform/process/ProcessEnd.h"
+#include "web/PageTroublePanel.h"
+#include "web/PageWatch.h"
 #include "web/WebBrowser.h"
 
 // Records the notifications posted to the session bus.
@@ -219,6 +222,33 @@ TEST_F(BrowserCommands, TheAlarmAlsoNotifiesTheDesktop) {
   EXPECT_EQ(m_notifications->calls.first().app, QStringLiteral("Morvane"));
   EXPECT_TRUE(gui_test::waitUntil([&] { return messages.texts().contains(QStringLiteral("Tovik提醒您：定时提醒到时！")); }))
       << "the reminder message still comes";
+}
+
+// A window left in the tray tells of its page's death through the desktop,
+// naming the window and the page; a shown window says it in its page area only.
+TEST_F(BrowserCommands, APageThatDiesInTheTrayNotifiesTheDesktop) {
+  testServer().setRoute(QStringLiteral("/dies/farm.html"), RecordingHttpServer::Reply{});
+  ASSERT_TRUE(load(window, QStringLiteral("http://nc.qzone.qq.com/dies/farm.html")));
+  PageWatch::Timing timing;
+  timing.minAliveMs = 24 * 3600 * 1000;  // waits for the player
+  window->browser()->pageWatch()->setTiming(timing);
+  const auto kill = [&] { return process_end::killNow(window->browser()->page()->renderProcessPid()); };
+  const auto dead = [&] {
+    return gui_test::waitUntil([&] { return window->browser()->pageWatch()->state() == PageWatch::State::Dead; }, 30000);
+  };
+  ASSERT_TRUE(kill());
+  ASSERT_TRUE(dead());
+  EXPECT_TRUE(m_notifications->calls.isEmpty()) << "the shown window says it where the page was";
+
+  window->browser()->troublePanel()->reloadButton()->click();
+  ASSERT_TRUE(load(window, QStringLiteral("http://nc.qzone.qq.com/dies/farm.html")));
+  window->hide();  // as the tray's hide does
+  ASSERT_TRUE(kill());
+  ASSERT_TRUE(dead());
+  ASSERT_TRUE(gui_test::waitUntil([&] { return !m_notifications->calls.isEmpty(); }, 10000));
+  EXPECT_EQ(m_notifications->calls.first().summary, window->windowTitle());
+  EXPECT_TRUE(m_notifications->calls.first().body.contains(QStringLiteral("内存不足"))) << m_notifications->calls.first().body.toStdString();
+  EXPECT_TRUE(m_notifications->calls.first().body.contains(QStringLiteral("http://nc.qzone.qq.com/dies/farm.html")));
 }
 
 }  // namespace
