@@ -21,6 +21,7 @@ PageTroublePanel::PageTroublePanel(PageWatch& watch, QWidget* parent) : QWidget(
   m_title->setFont(big);
   m_detail = new QLabel(this);
   m_detail->setWordWrap(true);
+  m_detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_reload = new QPushButton(QStringLiteral("重新加载"), this);
   m_wait = new QPushButton(QStringLiteral("等待"), this);
@@ -33,7 +34,8 @@ PageTroublePanel::PageTroublePanel(PageWatch& watch, QWidget* parent) : QWidget(
   auto* box = new QVBoxLayout(this);
   box->addStretch(2);
   box->addWidget(m_title, 0, Qt::AlignHCenter);
-  box->addWidget(m_detail, 0, Qt::AlignHCenter);
+  box->setContentsMargins(40, 0, 40, 0);
+  box->addWidget(m_detail);
   box->addSpacing(12);
   box->addLayout(buttons);
   box->addStretch(3);

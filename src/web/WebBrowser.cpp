@@ -1,5 +1,6 @@
 #include "web/WebBrowser.h"
 
+#include <QDebug>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
@@ -30,6 +31,10 @@ WebBrowser::WebBrowser(BrowserProfile& profile, QWidget* parent) : QWidget(paren
   m_troublePanel = new PageTroublePanel(*m_watch, this);
   connect(m_watch, &PageWatch::stateChanged, this, [this](PageWatch::State state) {
     const bool troubled = state != PageWatch::State::Alive;
+    // One line in the log names the window and the page.
+    if (troubled)
+      qWarning().noquote() << "Page trouble in window" << ('"' + window()->windowTitle() + '"') << ':'
+                           << m_watch->troubledUrl().toDisplayString() << '-' << m_watch->reason();
     if (troubled == m_troubleShown) return;
     m_troubleShown = troubled;
     emit PageTroubleChange(troubled);
