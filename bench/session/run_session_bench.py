@@ -43,6 +43,8 @@ default). One table comes out, the mean of the rounds:
             shorter than 4 minutes), MB per minute; the same for the main
             process's RSS;
   fds, thr  open files and threads of the tree at the end;
+  threads   a second table: the main process's CPU by thread (GUI, compositor,
+            IO, gamepad polling, the rest), from /proc/<pid>/task;
   cycles    F5 presses or pop-ups opened, the page loads the server saw, and
             the tree's PSS after the first and after the last cycle;
   renderer  how each drew: the player's canvas context (webgl2, webgl or 2d)
@@ -292,6 +294,40 @@ def cpu_ticks(pid):
     return int(f[11]) + int(f[12])  # utime stime
 
 
+# The main process's threads, by what they do: the GUI (the process's first
+# thread), the compositor, IO, gamepad polling, and the rest.
+THREAD_KINDS = ("GUI", "compositor", "IO", "gamepad", "rest")
+
+
+def thread_kind(pid, tid, name):
+    if tid == pid:
+        return "GUI"
+    if name.startswith(b"Gamepad"):
+        return "gamepad"
+    if b"Compositor" in name or name.startswith(b"Viz"):
+        return "compositor"
+    if b"IOThread" in name or name.startswith(b"QNetworkAccess") or name.startswith(b"QDBus"):
+        return "IO"
+    return "rest"
+
+
+def thread_ticks(pid):
+    """{tid: (kind, ticks)} of the process's threads."""
+    out = {}
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return out
+    for t in tids:
+        stat = read(f"/proc/{pid}/task/{t}/stat")
+        name = (read(f"/proc/{pid}/task/{t}/comm") or b"").strip()
+        if not stat:
+            continue
+        f = stat.rsplit(b")", 1)[1].split()
+        out[int(t)] = (thread_kind(pid, int(t), name), int(f[11]) + int(f[12]))
+    return out
+
+
 def pss_kb(pid):
     text = read(f"/proc/{pid}/smaps_rollup") or b""
     for line in text.split(b"\n"):
@@ -426,6 +462,7 @@ def one_run(program, page, args, server, display):
         next_reload = reload_every
         reloads_done = 0
         per_pid = {}  # pid -> (kind, first ticks, last ticks)
+        per_thread = {}  # the main process's tid -> [kind, first ticks, last ticks]
         pss, rss, after_reload = [], [], []
         t0 = time.monotonic()
         next_pss = 0.0
@@ -443,6 +480,10 @@ def one_run(program, page, args, server, display):
                     # A process born inside the window counts from zero.
                     per_pid[p] = [kind_of(p, proc.pid), ticks if first_pass else 0, ticks]
                 per_pid[p][2] = ticks
+            for tid, (kind, ticks) in thread_ticks(proc.pid).items():
+                if tid not in per_thread:
+                    per_thread[tid] = [kind, ticks if first_pass else 0, ticks]
+                per_thread[tid][2] = ticks
             first_pass = False
             if now >= next_pss or now >= duration:
                 pss.append((now, sum(pss_kb(p) for p in pids) / 1024))
@@ -473,6 +514,10 @@ def one_run(program, page, args, server, display):
             by_kind[kind] = by_kind.get(kind, 0) + (last - first) * 1000 / TICK
         row["cpu"] = {k: v / elapsed for k, v in by_kind.items()}
         row["cpu"]["tree"] = sum(by_kind.values()) / elapsed
+        threads = {}
+        for kind, first, last in per_thread.values():
+            threads[kind] = threads.get(kind, 0) + (last - first) * 1000 / TICK
+        row["threads_cpu"] = {k: v / elapsed for k, v in threads.items()}
         with server.lock:
             samples = server.samples[first_sample:]
             row["renderer_page"] = server.renderer
@@ -554,6 +599,17 @@ def print_table(rows, args):
                      fmt(mean(lambda r: r.get("after_reload", (None, None))[1])) if page in ("reload", "popup") else "-")
         renderers = sorted({(r.get("renderer_page") or "no movie") + "; " + r["renderer"] for r in ok})
         cells.append(" / ".join(renderers))
+        print("| " + " | ".join(cells) + " |")
+    # Where the main process's time goes, thread by thread.
+    print("\nmain process threads, CPU ms per second of wall time (mean of rounds)")
+    head = ["page", "program"] + list(THREAD_KINDS)
+    print("| " + " | ".join(head) + " |")
+    print("|" + "---|" * len(head))
+    for (page, program), rs in groups.items():
+        ok = [r for r in rs if "error" not in r and "threads_cpu" in r]
+        if not ok:
+            continue
+        cells = [page, program] + [fmt(statistics.fmean(r["threads_cpu"].get(k, 0.0) for r in ok), 1) for k in THREAD_KINDS]
         print("| " + " | ".join(cells) + " |")
 
 

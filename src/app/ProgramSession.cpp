@@ -220,6 +220,9 @@ kjj* ProgramSession::shortcutHelp() const { return m_shortcutHelp.data(); }
 // ---------------------------------------------------------------- events
 
 bool ProgramSession::eventFilter(QObject* watched, QEvent* event) {
+  // Every event of the program comes through here, many per frame of a
+  // playing movie: only the few the windows answer go further.
+  if (!Form1::wantsApplicationEvent(event->type())) return false;
   // A copy: a handler may open or close a main window meanwhile.
   const QList<QPointer<Form1>> windows = m_mainWindows;
   for (const QPointer<Form1>& w : windows)

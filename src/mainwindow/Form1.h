@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
@@ -82,6 +83,12 @@ class Form1 : public QMainWindow {
   // filter: this window's browser commands and shortcut keys, and its tray
   // icon's clicks. True when the event was consumed.
   bool applicationEvent(QObject* watched, QEvent* event);
+  // The only kinds of event applicationEvent() looks at: the program's
+  // filter passes every other event (the page's frames, paints, timers) at once.
+  static bool wantsApplicationEvent(QEvent::Type type) {
+    return type == QEvent::KeyPress || type == QEvent::Wheel || type == QEvent::ShortcutOverride ||
+           type == QEvent::MouseButtonRelease;
+  }
   QString text1() const;
   QString text2() const;
   QString text3() const;

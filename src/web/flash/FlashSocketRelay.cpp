@@ -136,6 +136,9 @@ QString FlashSocketRelay::proxyUrl(const QString& origin, const QString& host, i
 void FlashSocketRelay::judge(const QString& origin, const QString& host, int port, std::function<void(bool)> done) {
   const QUrl page(origin, QUrl::StrictMode);
   if (originOf(page).isEmpty() || originOf(page) != origin || host.isEmpty() || port < 1 || port > 65535) return done(false);
+  // A page asks as often as it likes; only a few of its questions are judged at once.
+  const auto asking = std::count_if(m_links.cbegin(), m_links.cend(), [&](const Link* l) { return l->verdict && l->origin == origin; });
+  if (asking >= kMaxPerOrigin) return done(false);
   const quint64 id = m_nextId++;
   auto* link = new Link;
   link->origin = origin;

@@ -88,7 +88,8 @@ class FlashSocketRelay : public QObject {
   // Whether a socket of `origin`'s movie to host:port would be allowed,
   // judged as a connection is (policies, addresses), without opening it.
   // An allowed pair is remembered for the origin (verdicts()), a refused
-  // one forgotten. `done` is not called once the relay is gone.
+  // one forgotten. At most kMaxPerOrigin questions of one origin are judged
+  // at once; more are refused. `done` is not called once the relay is gone.
   void judge(const QString& origin, const QString& host, int port, std::function<void(bool allowed)> done);
   SocketVerdicts& verdicts() { return m_verdicts; }
 

@@ -92,6 +92,22 @@
     }
   } catch (e) {}
 
+  // The player asks for gamepads on every frame, which keeps the engine
+  // polling the devices for as long as a movie plays; it maps a gamepad to
+  // keys only where the page configured a mapping, and Flash never read
+  // gamepads. So a page gets the real list only once its player
+  // configuration names a mapping, and an empty one, without any device
+  // access, until then.
+  try {
+    var engineGamepads = navigator.getGamepads;
+    if (engineGamepads) {
+      Object.defineProperty(navigator, 'getGamepads', {configurable: true, writable: true, value: function () {
+        var player = window.RufflePlayer, mapping = player && player.config && player.config.gamepadButtonMapping;
+        return mapping && typeof mapping === 'object' && Object.keys(mapping).length ? engineGamepads.call(navigator) : [];
+      }});
+    }
+  } catch (e) { /* left as it is */ }
+
   // The plug-in's scripting methods, each with what it answers while no
   // movie plays. They are on movie elements from the start, as they were once
   // the plug-in was in the page: before the movie plays they say nothing is

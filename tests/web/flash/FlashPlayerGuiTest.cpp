@@ -148,3 +148,35 @@ TEST_F(FlashPlayerTest, SchemeServesThePlayerFilesAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The threads of this process (the browser's main process) by name.
+QStringList threadNames() {
+  QStringList names;
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+    if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll()).trimmed();
+  }
+  return names;
+}
+
+// A playing movie leaves the gamepads alone: the player asks for them on
+// every frame, yet the engine never starts polling the devices, and the page
+// reads an empty list. A page that configured a gamepad mapping for the
+// player gets the engine's own list.
+TEST_F(FlashPlayerTest, APlayingMovieReadsNoGamepads) {
+  ASSERT_TRUE(load(QStringLiteral("/flash/embed.html")));
+  expectMovieDrawn();
+  // The player has asked many times by now (it asks once a frame).
+  QTest::qWait(1500);
+  EXPECT_FALSE(threadNames().contains(QStringLiteral("Gamepad polling"))) << threadNames().join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(gui_test::evaluateInPage(m_browser, QStringLiteral("JSON.stringify(navigator.getGamepads())")).toString(), QStringLiteral("[]"));
+  // With a mapping the page asked for (last: this starts the engine's polling).
+  EXPECT_GT(gui_test::evaluateInPage(m_browser, QStringLiteral("window.RufflePlayer.config.gamepadButtonMapping = {'0': 13},"
+                                                              " navigator.getGamepads().length"))
+                .toInt(),
+            0);
+}
+
+}  // namespace

@@ -439,6 +439,23 @@ TEST(FlashSocketRelay, AJudgementOnlyJudgesAndIsRemembered) {
   EXPECT_EQ(SocketVerdicts(file).allowed(kPage), QStringList{QStringLiteral("sock.test:7000")});
 }
 
+// A page asks as often as it likes: a few of its questions are judged at
+// once, the rest refused at once, and another page's are judged all the same.
+TEST(FlashSocketRelay, APagesQuestionsAreJudgedAFewAtATime) {
+  FakeHost master({}, FakeHost::Mode::Silent);  // never answers: the questions stay open
+  FakeHost target;
+  const auto relay = relayFor(master, target);
+  std::vector<std::optional<bool>> answers(FlashSocketRelay::kMaxPerOrigin + 1);
+  for (auto& answer : answers)
+    relay->judge(kPage, QStringLiteral("sock.test"), kVirtualPort, [&answer](bool allowed) { answer = allowed; });
+  EXPECT_EQ(answers.back(), std::optional<bool>(false));
+  for (int i = 0; i < FlashSocketRelay::kMaxPerOrigin; ++i) EXPECT_FALSE(answers[i].has_value()) << i;
+  std::optional<bool> other;
+  relay->judge(QStringLiteral("http://other.example.com"), QStringLiteral("sock.test"), kVirtualPort,
+               [&other](bool allowed) { other = allowed; });
+  EXPECT_FALSE(other.has_value()) << "judged, not refused at once";
+}
+
 // A policy counts for the address it came from only: a name that resolves
 // elsewhere a moment later (DNS rebinding) is judged by the new address's
 // own policy, whatever the old one allowed.
