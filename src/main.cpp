@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   }
   LaunchRequest request;
   request.page = launch.page();
+  request.account = launch.account();
   // Before the application object: the X11 plugin takes its variable away.
   request.activationToken = window_activation::launchToken();
 
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
     if (const std::optional<LaunchRequest> later = LaunchRequest::fromLine(line)) session.openLaunchedWindow(*later);
   });
   session.start();
-  session.showPageInDefaultWindow(request.page);
+  // An account's window comes up in front of the default one, on the page asked for.
+  if (request.account > 0)
+    session.openLaunchedWindow(request);
+  else
+    session.showPageInDefaultWindow(request.page);
   return app.exec();
 }

@@ -31,12 +31,38 @@ ProgramSession::~ProgramSession() {
   for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
   for (const QPointer<QWidget>& w : windows) delete w.data();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  m_accountProfiles.clear();
   m_browserProfile.reset();
 }
 
 BrowserProfile& ProgramSession::browserProfile() {
   if (!m_browserProfile) m_browserProfile = std::make_unique<BrowserProfile>();
   return *m_browserProfile;
+}
+
+BrowserProfile& ProgramSession::accountProfile(int account) {
+  if (account <= 0) return browserProfile();
+  std::unique_ptr<BrowserProfile>& profile = m_accountProfiles[account];
+  if (!profile) {
+    profile = std::make_unique<BrowserProfile>(account);
+    profile->setPagesMuted(browserProfile().pagesMuted());
+  }
+  return *profile;
+}
+
+Form1* ProgramSession::openAccountWindow(int account) {
+  for (Form1* w : mainWindows()) {
+    if (w->account() != account) continue;
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+    return w;
+  }
+  Form1* window = openMainWindow(account);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
 }
 
 // ---------------------------------------------------------------- start-up
@@ -87,8 +113,8 @@ void ProgramSession::reportProblems(const QStringList& problems) {
 
 // ---------------------------------------------------------------- main windows
 
-Form1* ProgramSession::openMainWindow() {
-  auto* window = new Form1(*this);
+Form1* ProgramSession::openMainWindow(int account) {
+  auto* window = new Form1(*this, account);
   m_mainWindows << window;
   window->Form_Load();
   if (!m_startSettled) {
@@ -106,8 +132,12 @@ Form1* ProgramSession::openLaunchedWindow(const LaunchRequest& request) {
   // Before the window exists: the X11 plugin gives the token to the next
   // top-level window it creates.
   window_activation::useToken(request.activationToken);
-  // Loaded as a page's new window is: its own first page, maximized, its own tray icon.
-  Form1* window = openMainWindow();
+  // Loaded as a page's new window is: its own first page, maximized, its own tray icon;
+  // an account's window is the one it has, when it has one.
+  Form1* window = nullptr;
+  for (Form1* w : mainWindows())
+    if (request.account > 0 && w->account() == request.account && !window) window = w;
+  if (!window) window = openMainWindow(request.account);
   // Only what the command line itself accepts; the channel is this user's, but a page is a page.
   if (!request.page.isEmpty() && LaunchArguments::isGameAddress(request.page)) window->browser()->Navigate(request.page);
   window->winId();  // the native window, to name the token on before it maps
@@ -146,8 +176,9 @@ void ProgramSession::mainWindowClosing(Form1* window) {
   m_mainWindows.removeAll(QPointer<Form1>());
 }
 
-WebBrowser* ProgramSession::openPageWindow() {
-  Form1* window = openMainWindow();
+WebBrowser* ProgramSession::openPageWindow(int account) {
+  // A page's new window keeps the page's store: the same login.
+  Form1* window = openMainWindow(account);
   window->browser()->setRegisterAsBrowser(true);
   window->show();
   return window->browser();
@@ -168,6 +199,7 @@ void ProgramSession::minimizeDefaultWindow() {
 void ProgramSession::setPagesMuted(bool muted) {
   ShellPreferences::setMuted(muted);
   browserProfile().setPagesMuted(muted);
+  for (const auto& [account, profile] : m_accountProfiles) profile->setPagesMuted(muted);
   for (Form1* w : mainWindows()) w->showPagesMuted(muted);
 }
 

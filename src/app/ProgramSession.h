@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <map>
 #include <memory>
 
 #include "core/Session.h"
@@ -21,6 +22,10 @@ class ProgramSession final : public QObject, public Session {
   ProgramSession& operator=(const ProgramSession&) = delete;
 
   BrowserProfile& browserProfile() override;
+  BrowserProfile& accountProfile(int account) override;
+  // An account window for a launch (`--account N [page]`): brought forward
+  // with the launcher's token, on the page when one is given.
+  Form1* openAccountWindow(int account) override;
   Form0* start() override;
   Form0* startupForm() const override;
   void unloadStartupForm() override;
@@ -29,7 +34,7 @@ class ProgramSession final : public QObject, public Session {
   Form1* showDefaultWindow() override;
   Form1* defaultWindow() const override;
   QList<Form1*> mainWindows() const override;
-  Form1* openMainWindow() override;
+  Form1* openMainWindow(int account = 0) override;
   // A later launch's request: a further main window on its page (a game host's
   // address; anything else opens the first page), shown in front with the
   // launcher's activation token.
@@ -37,7 +42,7 @@ class ProgramSession final : public QObject, public Session {
   // The start's main window goes to `page` (a launch's argument) instead of the first page.
   void showPageInDefaultWindow(const QString& page);
   void mainWindowClosing(Form1* window) override;
-  WebBrowser* openPageWindow() override;
+  WebBrowser* openPageWindow(int account = 0) override;
   QMenu* trayMenu() const override;
   void maximizeDefaultWindow() override;
   void minimizeDefaultWindow() override;
@@ -61,6 +66,7 @@ class ProgramSession final : public QObject, public Session {
 
  private:
   std::unique_ptr<BrowserProfile> m_browserProfile;
+  std::map<int, std::unique_ptr<BrowserProfile>> m_accountProfiles;
   QPointer<Form0> m_startupForm;
   QPointer<Form1> m_defaultWindow;
   QList<QPointer<Form1>> m_mainWindows;

@@ -7,6 +7,7 @@ QByteArray LaunchRequest::toLine() const {
   QJsonObject object;
   object.insert(QStringLiteral("page"), page);
   object.insert(QStringLiteral("activationToken"), activationToken);
+  if (account != 0) object.insert(QStringLiteral("account"), account);
   return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -19,7 +20,10 @@ std::optional<LaunchRequest> LaunchRequest::fromLine(const QByteArray& line) {
   const QJsonValue page = object.value(QStringLiteral("page"));
   const QJsonValue token = object.value(QStringLiteral("activationToken"));
   if (!page.isString() || !(token.isString() || token.isUndefined())) return std::nullopt;
+  const QJsonValue account = object.value(QStringLiteral("account"));
+  if (!account.isUndefined() && (!account.isDouble() || account.toInt(-1) < 1 || account.toInt(-1) > 3)) return std::nullopt;
   LaunchRequest request;
+  request.account = account.toInt(0);
   request.page = page.toString();
   request.activationToken = token.toString();
   return request;

@@ -12,6 +12,7 @@ class LaunchRequest {
  public:
   QString page;
   QString activationToken;  // XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID; empty without one
+  int account = 0;          // a stored account's own window (1 to 3); 0 for a window of the shared store
 
   // Longest line the running program reads: a request is small, anything bigger is not one.
   static constexpr qsizetype kMaxBytes = 64 * 1024;

@@ -26,6 +26,12 @@ class Session {
 
   // Made on first use (it needs the application object and the user's folders).
   virtual BrowserProfile& browserProfile() = 0;
+  // The store of a stored account's windows (1 to 3), kept apart from the
+  // shared one and from each other; 0 is the shared one. Made on first use.
+  virtual BrowserProfile& accountProfile(int account) = 0;
+  // The main window of a stored account (1 to 3): shown in front, made when
+  // the account has none. One window per account.
+  virtual Form1* openAccountWindow(int account) = 0;
 
   // The start-up window: loaded when it is not (as at program start and
   // after a restart), else left as it is.
@@ -44,12 +50,12 @@ class Session {
   // Every main window now loaded and not closed, in the order they were made.
   virtual QList<Form1*> mainWindows() const = 0;
   // A further main window, loaded but not shown (a page's new window).
-  virtual Form1* openMainWindow() = 0;
+  virtual Form1* openMainWindow(int account = 0) = 0;
   // A main window is closing or going: it is no longer the default one.
   virtual void mainWindowClosing(Form1* window) = 0;
   // A further main window, shown, for a page's new-window request; returns
   // the browser that continues the request.
-  virtual WebBrowser* openPageWindow() = 0;
+  virtual WebBrowser* openPageWindow(int account = 0) = 0;
   // The menu every tray icon offers: the default main window's; null without one.
   virtual QMenu* trayMenu() const = 0;
   // The default main window maximized (out of the taskbar too) or minimized; nothing without one.

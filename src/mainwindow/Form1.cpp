@@ -41,6 +41,7 @@
 #include "platform/desktop/DesktopNotifier.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/process/ProcessStarter.h"
+#include "mainwindow/AccountWindow.h"
 #include "web/BrowserProfile.h"
 #include "web/WebBrowser.h"
 #include "widgets/AppIcon.h"
@@ -49,13 +50,17 @@
 // The icon lives in the static core library: make sure it is linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
 
-Form1::Form1(Session& session) : m_session(session) {
+Form1::Form1(Session& session, int account) : m_session(session), m_account(account) {
   initResources();
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(designedCaption());
+  setTitle(designedCaption());
   setWindowIcon(appIcon());
   buildControls();
   buildMenus();
+}
+
+void Form1::setTitle(const QString& title) {
+  setWindowTitle(m_account == 0 ? title : title + QStringLiteral(" — ") + account_window::name(m_account, SettingsRecord::global()));
 }
 
 // Also for a window deleted without a close: the session must not reach it any more.
@@ -76,7 +81,7 @@ void Form1::buildControls() {
       case Kind::TextBox: widget = new QLineEdit(caption, m_client); break;
       case Kind::CheckBox: widget = new QCheckBox(caption, m_client); break;
       case Kind::Label: widget = new QLabel(caption, m_client); break;
-      case Kind::Browser: widget = new WebBrowser(m_session.browserProfile(), m_client); break;
+      case Kind::Browser: widget = new WebBrowser(m_session.accountProfile(m_account), m_client); break;
     }
     widget->setObjectName(QString::fromLatin1(c.name));
     widget->setGeometry(twip::toPixels(c.left, c.top, c.width, c.height));
@@ -216,6 +221,7 @@ void Form1::Form_Load() {
   connect(m_trayIcon, &TrayIcon::rightButtonReleased, this, [trayMenu] { trayMenu()->popup(QCursor::pos()); });
   m_trayIcon->exportMenu(trayMenu);
   m_trayIcon->setMutedShown(m_session.browserProfile().pagesMuted());
+  if (m_account != 0) m_trayIcon->setAccountShown(account_window::name(m_account, SettingsRecord::global()));
   m_trayIcon->add();
 
   SettingsStore::loadMainWindowKeys(record);
@@ -395,14 +401,14 @@ void Form1::WebBrowser1_StatusTextChange(const QString&) { WebBrowser1->setSilen
 
 void Form1::WebBrowser1_DownloadBegin() { WebBrowser1->setSilent(true); }
 
-void Form1::WebBrowser1_NewWindow2(WebBrowser** target, bool*) { *target = m_session.openPageWindow(); }
+void Form1::WebBrowser1_NewWindow2(WebBrowser** target, bool*) { *target = m_session.openPageWindow(m_account); }
 
 void Form1::WebBrowser1_DocumentComplete(const QString& url) {
   Text3->setText(url);
   const auto number = PersonalPage::qqNumber(Text3->text());
   if (!number) return;
   Text2->setText(*number);
-  setWindowTitle(PersonalPage::caption(*number));
+  setTitle(PersonalPage::caption(*number));
 }
 
 void Form1::WebBrowser1_WindowClosing(bool, bool* cancel) { *cancel = true; }
@@ -438,6 +444,9 @@ void Form1::aEND_Click() {
 
 void Form1::zdh_Click() { m_session.maximizeDefaultWindow(); }
 void Form1::zxh_Click() { m_session.minimizeDefaultWindow(); }
+void Form1::zhck1_Click() { m_session.openAccountWindow(1); }
+void Form1::zhck2_Click() { m_session.openAccountWindow(2); }
+void Form1::zhck3_Click() { m_session.openAccountWindow(3); }
 
 // ---------------------------------------------------------------- pages
 

@@ -43,7 +43,10 @@ class Form1 : public QMainWindow {
   static constexpr int kDesignHeight = 10005;
   static QString designedCaption() { return QStringLiteral("Tovik专用Morvane V6.0 公测版"); }
 
-  explicit Form1(Session& session);
+  // `account`: 0 for a window of the shared browser store, 1 to 3 for a
+  // stored account's own window (its own store, named in its title).
+  explicit Form1(Session& session, int account = 0);
+  int account() const { return m_account; }
   ~Form1() override;
 
   void Form_Load();
@@ -144,6 +147,10 @@ class Form1 : public QMainWindow {
 
   // Window commands.
   void zdh_Click();
+  // The stored accounts' own windows (menu 窗口 and the tray menu).
+  void zhck1_Click();
+  void zhck2_Click();
+  void zhck3_Click();
   void zxh_Click();
   void end_Click();
   void aEND_Click();
@@ -183,6 +190,9 @@ class Form1 : public QMainWindow {
   void loadAidIntervals(const struct SettingsRecord& record);
 
   Session& m_session;
+  int m_account = 0;
+  // The title with the account's name after it, for an account's window.
+  void setTitle(const QString& title);
   int m_basewidth = 0;
   int m_baseheight = 0;
   QString m_autoToolsField;

@@ -81,7 +81,20 @@ void TrayIcon::refreshExport() {
 void TrayIcon::add() { m_icon->show(); }
 
 void TrayIcon::setMutedShown(bool muted) {
-  m_icon->setToolTip(muted ? tip() + QStringLiteral("\n网页声音已关闭 (Ctrl+M)") : tip());
+  m_mutedShown = muted;
+  refreshTip();
+}
+
+void TrayIcon::setAccountShown(const QString& account) {
+  m_accountShown = account;
+  refreshTip();
+}
+
+void TrayIcon::refreshTip() {
+  QString text = tip();
+  if (!m_accountShown.isEmpty()) text += QLatin1Char('\n') + m_accountShown;
+  if (m_mutedShown) text += QStringLiteral("\n网页声音已关闭 (Ctrl+M)");
+  m_icon->setToolTip(text);
 }
 
 void TrayIcon::remove() { m_icon->hide(); }

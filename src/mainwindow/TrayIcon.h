@@ -20,8 +20,10 @@ class TrayIcon : public QObject {
   ~TrayIcon() override;
 
   static QString tip() { return QStringLiteral("Tovik工作室"); }
-  // The tip gets a second line while the page sound is muted.
+  // The tip gets a line while the page sound is muted.
   void setMutedShown(bool muted);
+  // The tip names the stored account whose window it is (empty: none).
+  void setAccountShown(const QString& account);
 
   // On a StatusNotifier host, the host draws the menu itself from one we
   // export: the items of the menu `source` gives (the same actions, so each
@@ -53,4 +55,7 @@ class TrayIcon : public QObject {
   QPointer<QMenu> m_exportedFrom;
   void refreshExport();
   bool m_rightPressed = false;
+  void refreshTip();
+  bool m_mutedShown = false;
+  QString m_accountShown;
 };

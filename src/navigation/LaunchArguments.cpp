@@ -75,6 +75,24 @@ LaunchArguments LaunchArguments::parse(const QStringList& all) {
     if (qt == 0) arguments << all[i++];
     else i += qt;
   }
+  // "--account N" or "--account=N", before the page.
+  if (!arguments.isEmpty() && (arguments.front() == QLatin1String("--account") || arguments.front().startsWith(QLatin1String("--account=")))) {
+    QString slot;
+    if (arguments.front() == QLatin1String("--account")) {
+      arguments.removeFirst();
+      if (!arguments.isEmpty()) slot = arguments.takeFirst();
+    } else {
+      slot = arguments.takeFirst().mid(10);
+    }
+    bool number = false;
+    const int account = slot.toInt(&number);
+    if (!number || account < 1 || account > 3 || slot != QString::number(account)) {
+      out.m_action = Action::Error;
+      out.m_error = QStringLiteral("--account takes a stored account's slot, 1 to 3, got '%1'; see --help").arg(slot);
+      return out;
+    }
+    out.m_account = account;
+  }
   if (arguments.isEmpty()) return out;
   if (arguments.size() > 1) {
     out.m_action = Action::Error;
@@ -111,7 +129,7 @@ LaunchArguments LaunchArguments::parse(const QStringList& all) {
 
 QString LaunchArguments::helpText(const QString& programName) {
   QString text = QStringLiteral(
-                     "Usage: %1 [PAGE | ADDRESS]\n"
+                     "Usage: %1 [--account N] [PAGE | ADDRESS]\n"
                      "Browser for the Qzone web games.\n"
                      "\n"
                      "With no argument the program opens the Qzone page. When it is already\n"
@@ -123,6 +141,8 @@ QString LaunchArguments::helpText(const QString& programName) {
   text += QStringLiteral(
       "ADDRESS is an http or https address on one of the Qzone game hosts.\n"
       "\n"
+      "      --account N  the window of stored account N (1 to 3), with its own login;\n"
+      "                   brought to the front when it is open\n"
       "      --help     display this help and exit\n"
       "      --version  output version information and exit\n"
       "\n"

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // What the command line asks for: at most one argument, the name of a page
-// of the page table or an http(s) address on a game host; `--help` and
+// of the page table or an http(s) address on a game host, optionally after
+// `--account N` (N = 1 to 3, a stored account's own window); `--help` and
 // `--version` as GNU programs answer them. No argument starts as always.
 class LaunchArguments {
  public:
@@ -27,6 +28,8 @@ class LaunchArguments {
   Action action() const { return m_action; }
   // The page to open; empty for the program's own first page.
   QString page() const { return m_page; }
+  // The stored account whose window is asked for (1 to 3); 0 for none.
+  int account() const { return m_account; }
   // One line, for stderr, when action() is Error.
   QString error() const { return m_error; }
 
@@ -36,5 +39,6 @@ class LaunchArguments {
  private:
   Action m_action = Action::Start;
   QString m_page;
+  int m_account = 0;
   QString m_error;
 };

@@ -49,7 +49,7 @@ QWebEngineScript frameCompleteScript() {
 
 }  // namespace
 
-BrowserProfile::BrowserProfile() {
+BrowserProfile::BrowserProfile(int account) : m_account(account) {
   openStorage();
   installScripts();
 }
@@ -59,13 +59,25 @@ BrowserProfile::~BrowserProfile() {
   m_lock.reset();
 }
 
-QString BrowserProfile::defaultStorageFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
+namespace {
+QString storeName(int account) {
+  return account == 0 ? QStringLiteral("browser") : QStringLiteral("browser-account-%1").arg(account);
+}
+}  // namespace
+
+QString BrowserProfile::defaultStorageFolder() { return storageFolderFor(0); }
+
+QString BrowserProfile::storageFolderFor(int account) {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') + storeName(account);
+}
+
+QString BrowserProfile::cacheFolderFor(int account) {
+  return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QLatin1Char('/') + storeName(account);
 }
 
 void BrowserProfile::openStorage() {
-  m_storageFolder = defaultStorageFolder();
-  m_cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/browser");
+  m_storageFolder = storageFolderFor(m_account);
+  m_cacheFolder = cacheFolderFor(m_account);
   QString reason = makeOwnerOnlyFolder(m_storageFolder);
   if (reason.isEmpty()) {
     // Chromium's stores are not made to be shared by two processes: the
@@ -83,7 +95,8 @@ void BrowserProfile::openStorage() {
     }
   }
   if (reason.isEmpty() && makeOwnerOnlyFolder(m_cacheFolder).isEmpty()) {
-    m_profile = new QWebEngineProfile(QStringLiteral("Morvane"));
+    // The engine keeps each named store apart: an account's cookies never meet another's.
+    m_profile = new QWebEngineProfile(m_account == 0 ? QStringLiteral("Morvane") : QStringLiteral("Morvane-account-%1").arg(m_account));
     m_profile->setPersistentStoragePath(m_storageFolder);
     m_profile->setCachePath(m_cacheFolder);
     m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);

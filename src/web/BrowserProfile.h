@@ -18,8 +18,9 @@ class PlayerRequestFilter;
 class BrowserProfile {
  public:
   // Needs the application object. Delete it after the last browser is gone:
-  // that writes its stores out.
-  BrowserProfile();
+  // that writes its stores out. `account`: 0 for the shared store of the
+  // default windows, 1..3 for a stored account's own store beside it.
+  explicit BrowserProfile(int account = 0);
   ~BrowserProfile();
   BrowserProfile(const BrowserProfile&) = delete;
   BrowserProfile& operator=(const BrowserProfile&) = delete;
@@ -31,6 +32,10 @@ class BrowserProfile {
   QString cacheFolder() const { return m_cacheFolder; }
   // The storage folder a profile of this user takes (needs the application's name).
   static QString defaultStorageFolder();
+  // The storage and cache folders of an account's store ("browser-account-N" beside "browser").
+  static QString storageFolderFor(int account);
+  static QString cacheFolderFor(int account);
+  int account() const { return m_account; }
   // Why the profile is off-the-record, "<folder>：<reason>"; empty when persistent.
   QString problem() const { return m_problem; }
 
@@ -59,6 +64,7 @@ class BrowserProfile {
   void openStorage();
   void installScripts();
 
+  int m_account = 0;
   QWebEngineProfile* m_profile = nullptr;
   std::unique_ptr<QLockFile> m_lock;
   bool m_persistent = false;

@@ -68,6 +68,10 @@ TEST_F(MenusTest, MenuBarMatchesTheDesign) {
       "ck|窗口(&C)||>",
       "  zdh|最大化(&D)|",
       "  zxh|最小化(&X)|",
+      "  zhck|-",
+      "  zhck1|帐号1窗口(&1)|",
+      "  zhck2|帐号2窗口(&2)|",
+      "  zhck3|帐号3窗口(&3)|",
       "  b|-",
       "  end|退出(&T)|",
       "bz|帮助(&H)||>",
@@ -89,7 +93,8 @@ TEST_F(MenusTest, PopupMenusMatchTheDesign) {
   EXPECT_EQ(window->popup(QStringLiteral("Mnu_Menu"))->title(), QStringLiteral("托盘"));
   EXPECT_EQ(walk(window->popup(QStringLiteral("Mnu_Menu"))->actions()),
             (QStringList{"aDRAVO|官网(&X)|", "ab|-", "agongj|工具(&G)||>", "  adjs|装扮倒计时(&D)|",
-                         "  ancsj|农牧场数据(&S)|", "  a0a|-", "  ayxqq|运行QQ(&Y)|", "ashezhi|设置(&S)|",
+                         "  ancsj|农牧场数据(&S)|", "  a0a|-", "  ayxqq|运行QQ(&Y)|", "azhck|帐号窗口(&Z)||>",
+                         "  azhck1|帐号1窗口(&1)|", "  azhck2|帐号2窗口(&2)|", "  azhck3|帐号3窗口(&3)|", "ashezhi|设置(&S)|",
                          "aguany|关于(&Y)|", "a0|-", "aEND|退出(&E)|"}));
 }
 

@@ -12,6 +12,7 @@ struct Case {
   QStringList arguments;
   Action action;
   QString page;  // for Start
+  int account = 0;
 };
 
 TEST(LaunchArguments, EachArgumentGivesItsPageOrItsAnswer) {
@@ -45,12 +46,27 @@ TEST(LaunchArguments, EachArgumentGivesItsPageOrItsAnswer) {
       {{QStringLiteral("rc.qzone.qq.com/myhome/")}, Action::Error, QString()},
       {{QStringLiteral("http://www.tovik-studio.example.com/")}, Action::Error, QString()},
       {{QString()}, Action::Error, QString()},
+      // A stored account's own window.
+      {{QStringLiteral("--account"), QStringLiteral("1")}, Action::Start, QString(), 1},
+      {{QStringLiteral("--account"), QStringLiteral("3"), QStringLiteral("farm")}, Action::Start, pages::farm(), 3},
+      {{QStringLiteral("--account=2"), QStringLiteral("http://user.qzone.qq.com/12345")}, Action::Start,
+       QStringLiteral("http://user.qzone.qq.com/12345"), 2},
+      {{QStringLiteral("--account"), QStringLiteral("0")}, Action::Error, QString()},
+      {{QStringLiteral("--account"), QStringLiteral("4")}, Action::Error, QString()},
+      {{QStringLiteral("--account"), QStringLiteral("two")}, Action::Error, QString()},
+      {{QStringLiteral("--account"), QStringLiteral("01")}, Action::Error, QString()},
+      {{QStringLiteral("--account"), QStringLiteral("-1")}, Action::Error, QString()},
+      {{QStringLiteral("--account")}, Action::Error, QString()},
+      {{QStringLiteral("--account="), QStringLiteral("farm")}, Action::Error, QString()},
+      {{QStringLiteral("farm"), QStringLiteral("--account"), QStringLiteral("1")}, Action::Error, QString()},
+      {{QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("Farm")}, Action::Error, QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
     const LaunchArguments parsed = LaunchArguments::parse(c.arguments);
     EXPECT_EQ(parsed.action(), c.action);
     EXPECT_EQ(parsed.page(), c.page);
+    EXPECT_EQ(parsed.account(), c.account);
     if (c.action == Action::Error) {
       EXPECT_FALSE(parsed.error().isEmpty());
       EXPECT_FALSE(parsed.error().contains(QLatin1Char('\n'))) << "one line";
