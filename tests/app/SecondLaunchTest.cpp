@@ -200,7 +200,10 @@ TEST_F(SecondLaunch, AWrongArgumentIsSaidInOneLineAndStartsNothing) {
   for (const QStringList& arguments : QList<QStringList>{{QStringLiteral("barn")},
                                                          {QStringLiteral("--bogus")},
                                                          {QStringLiteral("farm"), QStringLiteral("pasture")},
-                                                         {QStringLiteral("http://example.org/")}}) {
+                                                         {QStringLiteral("http://example.org/")},
+                                                         {QStringLiteral("--account"), QStringLiteral("0")},
+                                                         {QStringLiteral("--account"), QStringLiteral("4")},
+                                                         {QStringLiteral("--account"), QStringLiteral("first")}}) {
     SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
     // No display either: a wrong argument is answered before one is needed.
     QProcessEnvironment e = env();
@@ -214,6 +217,48 @@ TEST_F(SecondLaunch, AWrongArgumentIsSaidInOneLineAndStartsNothing) {
     EXPECT_TRUE(channelFiles().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/.local/share/Morvane")));
   }
+}
+
+// The top-level windows whose title holds `text`, as the window manager reads them.
+int windowsTitled(const QString& text) {
+  QProcess search;
+  search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), text});
+  search.waitForFinished(10000);
+  return static_cast<int>(QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
+// Two stored accounts logged in at once, each in its own window of one
+// program; a second launch for an account brings its window back rather
+// than opening another; after a restart both are still logged in, and the
+// shared store never saw either login.
+TEST_F(SecondLaunch, AccountWindowsKeepTheirOwnLoginsAcrossARestart) {
+  testServer().setRoute(QStringLiteral("/acct/one"), page({"u=one; Max-Age=86400"}));
+  testServer().setRoute(QStringLiteral("/acct/two"), page({"u=two; Max-Age=86400"}));
+  const QString host = QStringLiteral("user.qzone.qq.com");
+  {
+    Program first(env(), {QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("http://user.qzone.qq.com/acct/one")});
+    ASSERT_TRUE(requested(host, QStringLiteral("/loaded.png"), QStringLiteral("u=one")));
+    Program second(env(), {QStringLiteral("--account"), QStringLiteral("2"), QStringLiteral("http://user.qzone.qq.com/acct/two")});
+    EXPECT_EQ(second.finish(), 0) << second.err().toStdString();
+    ASSERT_TRUE(requested(host, QStringLiteral("/loaded.png"), QStringLiteral("u=two")));
+    // Account 1 again: its window goes to the page, no second window opens.
+    Program again(env(), {QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("http://user.qzone.qq.com/acct/again")});
+    EXPECT_EQ(again.finish(), 0) << again.err().toStdString();
+    EXPECT_TRUE(requested(host, QStringLiteral("/acct/again"), QStringLiteral("u=one")));
+    EXPECT_EQ(windowsTitled(QStringLiteral("帐号1")), 1);
+    EXPECT_EQ(windowsTitled(QStringLiteral("帐号2")), 1);
+    ASSERT_TRUE(first.end());
+  }
+  testServer().clearRequests();
+  Program restarted(env(), {QStringLiteral("--account"), QStringLiteral("2"), QStringLiteral("http://user.qzone.qq.com/acct/back2")});
+  EXPECT_TRUE(requested(host, QStringLiteral("/acct/back2"), QStringLiteral("u=two")));
+  Program joined(env(), {QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("http://user.qzone.qq.com/acct/back1")});
+  EXPECT_EQ(joined.finish(), 0);
+  EXPECT_TRUE(requested(host, QStringLiteral("/acct/back1"), QStringLiteral("u=one")));
+  Program shared(env(), {QStringLiteral("http://user.qzone.qq.com/acct/shared")});
+  EXPECT_EQ(shared.finish(), 0);
+  EXPECT_TRUE(requested(host, QStringLiteral("/acct/shared"), QString())) << "the shared store has neither login";
+  EXPECT_TRUE(restarted.end());
 }
 
 TEST_F(SecondLaunch, HelpAndVersionAnswerOnStandardOutput) {
