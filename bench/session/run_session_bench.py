@@ -16,6 +16,11 @@ each browser's host resolver rules):
   reload  the busy page, reloaded with the F5 key (typed through XTest into
           the focused window) 20 times, every 2 minutes at --minutes 40 and
           proportionally shorter at fewer minutes;
+  accounts (not run unless asked; morvane only) the busy page in two stored
+          accounts' windows side by side (--account 1, then --account 2
+          joining the running program), each with its own browser store;
+          fps is the two movies' frames per second together, so CPU ms/frame
+          compares with one window's;
   popup   (not run unless asked) the idle page opening a pop-up of itself at
           the same interval and closing it half an interval later, 20 times
           (the bare window opens none: it has no pop-up windows; morvane
@@ -417,9 +422,12 @@ def press_f5(sid):
 
 def command(program, build, page, port, home, every_ms):
     url = {"busy": "http://qzone.qq.com/busy?", "reload": "http://qzone.qq.com/busy?", "idle": "http://qzone.qq.com/idle?",
+           "accounts": "http://qzone.qq.com/busy?",
            "popup": f"http://qzone.qq.com/popup?every={every_ms}&"}[page]
     rules = f"MAP * 127.0.0.1:{port}"
     quiet = ["--disable-background-networking", "--disable-component-update", "--no-first-run", "--disable-sync"]
+    if program == "morvane" and page == "accounts":
+        return [os.path.join(build, "morvane"), "--account", "1", url.rstrip("?&")]
     if program == "morvane":
         return [os.path.join(build, "morvane"), url.rstrip("?&")]
     if program == "bare":
@@ -444,6 +452,8 @@ def one_run(program, page, args, server, display):
     if os.geteuid() == 0:
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
     server.reset()
+    if page == "accounts" and program != "morvane":
+        return {"program": program, "page": page, "error": "only morvane has account windows"}
     cycle_s = args.minutes * 60 / RELOADS  # the reload and pop-up cycles' interval
     proc = subprocess.Popen(command(program, args.build, page, port, home, int(cycle_s * 1000)), env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
@@ -453,6 +463,19 @@ def one_run(program, page, args, server, display):
         if not server.ready.wait(90):
             row["error"] = "the page never reported"
             return row
+        if page == "accounts":
+            # The second account's window joins the running program, as a later launch does.
+            subprocess.run([os.path.join(args.build, "morvane"), "--account", "2", "http://qzone.qq.com/busy"], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90)
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                with server.lock:
+                    if len({sample[0] for sample in server.samples}) >= 2:
+                        break
+                time.sleep(0.5)
+            else:
+                row["error"] = "the second account's page never reported"
+                return row
         time.sleep(SETTLE_S)
         duration = args.minutes * 60
         reload_every = None
@@ -532,6 +555,15 @@ def one_run(program, page, args, server, display):
                 total_ms += b[1] - a[1]
         if page in ("busy", "reload") and total_ms:
             row["fps"] = total_frames * 1000 / total_ms
+            row["slowest"] = min(rates)
+        if page == "accounts" and total_ms:
+            # Both movies' frames together: each page's own rate, summed.
+            by_load = {}
+            for a, b in zip(samples, samples[1:]):
+                if a[0] == b[0] and b[1] > a[1] and a[2] >= 0 and b[2] >= a[2]:
+                    frames, ms = by_load.get(a[0], (0, 0))
+                    by_load[a[0]] = (frames + b[2] - a[2], ms + b[1] - a[1])
+            row["fps"] = sum(f * 1000 / ms for f, ms in by_load.values() if ms)
             row["slowest"] = min(rates)
         skip = 60 if duration >= 240 else duration / 4
         row["pss"] = (pss[0][1], pss[-1][1], slope_per_min(pss, skip))
