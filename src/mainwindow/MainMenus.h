@@ -73,10 +73,11 @@ class MainMenus {
               menu("agongj", "工具(&G)",
                    {item("adjs", "装扮倒计时(&D)", &Window::adjs_Click), item("ancsj", "农牧场数据(&S)", &Window::ancsj_Click), separator("a0a"),
                     item("ayxqq", "运行QQ(&Y)", &Window::ayxqq_Click)}),
+              item("ashezhi", "设置(&S)", &Window::ashezhi_Click), item("aguany", "关于(&Y)", &Window::aguany_Click),
               menu("azhck", "帐号窗口(&Z)",
                    {item("azhck1", "帐号1窗口(&1)", &Window::zhck1_Click), item("azhck2", "帐号2窗口(&2)", &Window::zhck2_Click),
                     item("azhck3", "帐号3窗口(&3)", &Window::zhck3_Click)}),
-              item("ashezhi", "设置(&S)", &Window::ashezhi_Click), item("aguany", "关于(&Y)", &Window::aguany_Click), separator("a0"), item("aEND", "退出(&E)", &Window::aEND_Click)},
+              separator("a0"), item("aEND", "退出(&E)", &Window::aEND_Click)},
              &Window::Mnu_Menu),
     };
     return table;

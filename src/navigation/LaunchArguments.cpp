@@ -96,6 +96,7 @@ LaunchArguments LaunchArguments::parse(const QStringList& all) {
   if (arguments.isEmpty()) return out;
   if (arguments.size() > 1) {
     out.m_action = Action::Error;
+    out.m_account = 0;
     out.m_error = QStringLiteral("takes at most one page, got %1 arguments; see --help").arg(arguments.size());
     return out;
   }
@@ -119,6 +120,7 @@ LaunchArguments LaunchArguments::parse(const QStringList& all) {
     return out;
   }
   out.m_action = Action::Error;
+  out.m_account = 0;  // nothing starts, for no account either
   if (argument.startsWith(QLatin1Char('-')))
     out.m_error = QStringLiteral("unknown option '%1'; see --help").arg(argument);
   else

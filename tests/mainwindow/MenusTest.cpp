@@ -93,9 +93,9 @@ TEST_F(MenusTest, PopupMenusMatchTheDesign) {
   EXPECT_EQ(window->popup(QStringLiteral("Mnu_Menu"))->title(), QStringLiteral("托盘"));
   EXPECT_EQ(walk(window->popup(QStringLiteral("Mnu_Menu"))->actions()),
             (QStringList{"aDRAVO|官网(&X)|", "ab|-", "agongj|工具(&G)||>", "  adjs|装扮倒计时(&D)|",
-                         "  ancsj|农牧场数据(&S)|", "  a0a|-", "  ayxqq|运行QQ(&Y)|", "azhck|帐号窗口(&Z)||>",
-                         "  azhck1|帐号1窗口(&1)|", "  azhck2|帐号2窗口(&2)|", "  azhck3|帐号3窗口(&3)|", "ashezhi|设置(&S)|",
-                         "aguany|关于(&Y)|", "a0|-", "aEND|退出(&E)|"}));
+                         "  ancsj|农牧场数据(&S)|", "  a0a|-", "  ayxqq|运行QQ(&Y)|", "ashezhi|设置(&S)|",
+                         "aguany|关于(&Y)|", "azhck|帐号窗口(&Z)||>", "  azhck1|帐号1窗口(&1)|", "  azhck2|帐号2窗口(&2)|",
+                         "  azhck3|帐号3窗口(&3)|", "a0|-", "aEND|退出(&E)|"}));
 }
 
 TEST_F(MenusTest, OnlyTheDesignedKeysAreShortcuts) {
