@@ -4,8 +4,8 @@
 
 #include "app/InstanceChannel.h"
 #include "app/ProgramSession.h"
+#include "app/LaunchRequest.h"
 #include "core/AppTitle.h"
-#include "core/LaunchRequest.h"
 #include "navigation/LaunchArguments.h"
 #include "platform/desktop/CjkFont.h"
 #include "platform/desktop/WindowActivation.h"
@@ -72,8 +72,18 @@ int main(int argc, char** argv) {
   // A copy already running for this user and store gets the request and
   // opens the window; this one ends. Declared before the session, so the
   // channel closes after the last window.
-  InstanceChannel channel(InstanceChannel::defaultAddress(BrowserProfile::defaultStorageFolder()));
-  if (channel.claim(request.toLine(), kWaitForRunningMs) == InstanceChannel::Outcome::Passed) return 0;
+  InstanceChannel channel(InstanceChannel::defaultAddress(BrowserProfile::prepareStorageFolder()));
+  channel.setLineCheck(&LaunchRequest::refusalOf);
+  switch (channel.claim(request.toLine(), kWaitForRunningMs)) {
+    case InstanceChannel::Outcome::Passed:
+      return 0;
+    case InstanceChannel::Outcome::Refused:
+      print(stderr, QStringLiteral("morvane: ") + channel.refusal() + QLatin1Char('\n'));
+      return 1;
+    case InstanceChannel::Outcome::First:
+    case InstanceChannel::Outcome::Unreachable:
+      break;
+  }
 
   // Its end deletes every window and then the browser profile, before the application goes.
   ProgramSession session;

@@ -10,12 +10,13 @@
 #include <QLockFile>
 #include <QThread>
 
-#include "core/LaunchRequest.h"
+#include "app/LaunchRequest.h"
 #include "platform/process/CurrentUser.h"
 
 namespace {
 
 constexpr char kAnswer[] = "ok\n";
+constexpr char kRefused[] = "refused ";  // then the reason, one line
 
 }  // namespace
 
@@ -49,12 +50,7 @@ QString InstanceChannel::privateFolder(const QString& folder) {
 
 QString InstanceChannel::defaultAddress(const QString& storageFolder) {
   QString folder = privateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-  if (folder.isEmpty() && !storageFolder.isEmpty()) {
-    // The store's folder, owner-only as the browser profile makes it.
-    QDir().mkpath(storageFolder);
-    QFile::setPermissions(storageFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    folder = privateFolder(storageFolder);
-  }
+  if (folder.isEmpty()) folder = privateFolder(storageFolder);
   if (folder.isEmpty()) return {};
   return address(folder, current_user::id(), storageFolder);
 }
@@ -66,9 +62,10 @@ InstanceChannel::Outcome InstanceChannel::claim(const QByteArray& line, int wait
   m_lock->setStaleLockTime(0);  // stale only when its process is gone
   for (;;) {
     const int left = int(qMax<qint64>(deadline.remainingTime(), 1));
-    if (pass(line, left)) {
+    const Handed handed = pass(line, left);
+    if (handed != Handed::NoAnswer) {
       m_lock.reset();
-      return Outcome::Passed;
+      return handed == Handed::Taken ? Outcome::Passed : Outcome::Refused;
     }
     if (m_lock->tryLock(0)) {
       // The lock is ours, so no one serves the channel: a file left there
@@ -94,20 +91,26 @@ InstanceChannel::Outcome InstanceChannel::claim(const QByteArray& line, int wait
   }
 }
 
-bool InstanceChannel::pass(const QByteArray& line, int waitMs) const {
+InstanceChannel::Handed InstanceChannel::pass(const QByteArray& line, int waitMs) {
   QLocalSocket socket;
   socket.connectToServer(m_address);
-  if (!socket.waitForConnected(qMin(waitMs, 2000))) return false;
+  if (!socket.waitForConnected(qMin(waitMs, 2000))) return Handed::NoAnswer;
   socket.write(line);
-  if (!socket.waitForBytesWritten(waitMs)) return false;
+  if (!socket.waitForBytesWritten(waitMs)) return Handed::NoAnswer;
   // The running copy answers once the window is open; it may be starting still.
   QByteArray answer;
   const QDeadlineTimer deadline(waitMs);
   while (!answer.contains('\n')) {
-    if (!socket.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)))) return false;
+    if (answer.size() > LaunchRequest::kMaxBytes) return Handed::NoAnswer;
+    if (!socket.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)))) return Handed::NoAnswer;
     answer += socket.readAll();
   }
-  return answer == kAnswer;
+  if (answer == kAnswer) return Handed::Taken;
+  if (answer.startsWith(kRefused)) {
+    m_refusal = QString::fromUtf8(answer.mid(qsizetype(sizeof kRefused) - 1)).trimmed();
+    return Handed::Refused;
+  }
+  return Handed::NoAnswer;
 }
 
 void InstanceChannel::serveConnection() {
@@ -119,8 +122,13 @@ void InstanceChannel::serveConnection() {
         return;
       }
       const QByteArray line = socket->readLine(LaunchRequest::kMaxBytes);
-      emit received(line);
-      socket->write(kAnswer);
+      const QString refusal = m_check ? m_check(line) : QString();
+      if (!refusal.isEmpty()) {
+        socket->write(kRefused + refusal.simplified().toUtf8() + '\n');
+      } else {
+        emit received(line);
+        socket->write(kAnswer);
+      }
       socket->flush();
       socket->disconnectFromServer();
     });

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -21,6 +22,7 @@ class InstanceChannel final : public QObject {
     First,        // this copy now serves the channel
     Passed,       // the running copy took the request: this one ends
     Unreachable,  // no channel here (no private folder, or no answer in time): run alone
+    Refused,      // the running copy refused the request: refusal() says why, and this one ends
   };
 
   // `address` as given by address() below.
@@ -30,6 +32,11 @@ class InstanceChannel final : public QObject {
   // Passes `line` to the running copy, or becomes the one that serves the
   // channel; waits at most `waitMs` for a copy that is still starting.
   Outcome claim(const QByteArray& line, int waitMs);
+  // The running copy's reason after Outcome::Refused.
+  QString refusal() const { return m_refusal; }
+  // What the serving copy refuses (a reason) instead of emitting received();
+  // without one every line is taken.
+  void setLineCheck(std::function<QString(const QByteArray&)> check) { m_check = std::move(check); }
 
   // The channel of one user (`userId`) and one browser store: a socket in
   // `privateFolder`, which only that user can use.
@@ -37,7 +44,7 @@ class InstanceChannel final : public QObject {
   // `folder` when it exists, belongs to this user and lets no one else in; else empty.
   static QString privateFolder(const QString& folder);
   // The user's runtime folder when it is private, else the store's own
-  // (owner-only) folder.
+  // folder when it is (the browser profile makes it so; this never writes it).
   static QString defaultAddress(const QString& storageFolder);
 
  signals:
@@ -45,10 +52,13 @@ class InstanceChannel final : public QObject {
   void received(const QByteArray& line);
 
  private:
-  bool pass(const QByteArray& line, int waitMs) const;
+  enum class Handed { Taken, Refused, NoAnswer };
+  Handed pass(const QByteArray& line, int waitMs);
   void serveConnection();
 
   QString m_address;
   std::unique_ptr<QLockFile> m_lock;
   QLocalServer* m_server = nullptr;
+  std::function<QString(const QByteArray&)> m_check;
+  QString m_refusal;
 };

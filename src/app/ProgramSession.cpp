@@ -5,7 +5,7 @@
 #include <QWebEnginePage>
 #include <QWidget>
 
-#include "core/LaunchRequest.h"
+#include "app/LaunchRequest.h"
 #include "core/ShellPreferences.h"
 #include "mainwindow/Form1.h"
 #include "navigation/LaunchArguments.h"

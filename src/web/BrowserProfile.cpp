@@ -67,6 +67,11 @@ QString storeName(int account) {
 
 QString BrowserProfile::defaultStorageFolder() { return storageFolderFor(0); }
 
+QString BrowserProfile::prepareStorageFolder() {
+  const QString folder = defaultStorageFolder();
+  return makeOwnerOnlyFolder(folder).isEmpty() ? folder : QString();
+}
+
 QString BrowserProfile::storageFolderFor(int account) {
   return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') + storeName(account);
 }

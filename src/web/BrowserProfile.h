@@ -32,6 +32,9 @@ class BrowserProfile {
   QString cacheFolder() const { return m_cacheFolder; }
   // The storage folder a profile of this user takes (needs the application's name).
   static QString defaultStorageFolder();
+  // The same, made now (owner-only) when missing, for what lives beside the
+  // store before the profile exists (the launch channel); empty when it cannot be made.
+  static QString prepareStorageFolder();
   // The storage and cache folders of an account's store ("browser-account-N" beside "browser").
   static QString storageFolderFor(int account);
   static QString cacheFolderFor(int account);

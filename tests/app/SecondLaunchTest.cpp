@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -38,10 +40,11 @@ class Program {
       m_process.waitForFinished(5000);
     }
   }
-  bool running() const { return m_process.state() == QProcess::Running; }
+  bool running() const { return m_process.state() != QProcess::NotRunning; }
   // Waits for the end; the exit code, or -1 for a crash or no end in time.
   int finish(int ms = 90000) {
-    if (!m_process.waitForFinished(ms)) return -1;
+    // Also for a process that ended already (waitForFinished says false then).
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(ms)) return -1;
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
   }
   bool end() {
@@ -259,6 +262,58 @@ TEST_F(SecondLaunch, AccountWindowsKeepTheirOwnLoginsAcrossARestart) {
   EXPECT_EQ(shared.finish(), 0);
   EXPECT_TRUE(requested(host, QStringLiteral("/acct/shared"), QString())) << "the shared store has neither login";
   EXPECT_TRUE(restarted.end());
+}
+
+// A launcher whose line the running program does not speak (another
+// version's) is told so, in one line, and ends; the running program goes on.
+TEST_F(SecondLaunch, ALineOfAnotherProtocolIsRefusedAndTheLauncherSaysWhy) {
+  testServer().setRoute(QStringLiteral("/"), page({}));
+  Program first(env());
+  ASSERT_TRUE(requested(QStringLiteral("qzone.qq.com"), QStringLiteral("/"), QString()));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return channelFiles().size() == 2; }, 60000));
+  const QString channel = runtime.filePath(channelFiles().filter(QRegularExpression(QStringLiteral("^morvane-[0-9a-f]+$"))).value(0));
+  // An older launcher's line: it names no protocol.
+  QLocalSocket older;
+  older.connectToServer(channel);
+  ASSERT_TRUE(older.waitForConnected(10000)) << channel.toStdString();
+  older.write("{\"page\":\"\",\"activationToken\":\"\"}\n");
+  QByteArray answer;
+  EXPECT_TRUE(gui_test::waitUntil([&] {
+    answer += older.readAll();
+    return answer.contains('\n');
+  }, 20000));
+  EXPECT_TRUE(answer.startsWith("refused ")) << answer.toStdString();
+  EXPECT_TRUE(answer.contains("protocol 2")) << answer.toStdString();
+  EXPECT_TRUE(first.running());
+
+  // The launcher's side: a program that answers so is named, and nothing starts.
+  first.end();
+  QLocalServer newer;
+  QLocalServer::removeServer(channel);
+  ASSERT_TRUE(newer.listen(channel));
+  QObject::connect(&newer, &QLocalServer::newConnection, &newer, [&] {
+    QLocalSocket* s = newer.nextPendingConnection();
+    const auto answer = [s] {
+      if (!s->canReadLine()) return;
+      s->write("refused the running Morvane speaks launch protocol 3, this launch 2\n");
+      s->flush();
+    };
+    QObject::connect(s, &QLocalSocket::readyRead, s, answer);
+    answer();  // the line may be here already
+  });
+  Program launcher(env(), {QStringLiteral("farm")});
+  // Answered while this test's event loop runs.
+  int status = -2;
+  EXPECT_TRUE(gui_test::waitUntil([&] {
+    if (launcher.running()) return false;
+    status = launcher.finish(1000);
+    return true;
+  }, 60000));
+  EXPECT_EQ(status, 1);
+  const QByteArray err = launcher.err();
+  EXPECT_TRUE(err.contains("\nmorvane: the running Morvane speaks launch protocol 3, this launch 2\n") ||
+              err.startsWith("morvane: the running Morvane speaks launch protocol 3, this launch 2\n"))
+      << err.toStdString();
 }
 
 TEST_F(SecondLaunch, HelpAndVersionAnswerOnStandardOutput) {
