@@ -50,9 +50,14 @@ BrowserProfile& ProgramSession::accountProfile(int account) {
   return *profile;
 }
 
+Form1* ProgramSession::accountWindow(int account) const {
+  for (Form1* w : mainWindows())
+    if (account > 0 && w->account() == account) return w;
+  return nullptr;
+}
+
 Form1* ProgramSession::openAccountWindow(int account) {
-  for (Form1* w : mainWindows()) {
-    if (w->account() != account) continue;
+  if (Form1* w = accountWindow(account)) {
     w->showNormal();
     w->raise();
     w->activateWindow();
@@ -134,9 +139,7 @@ Form1* ProgramSession::openLaunchedWindow(const LaunchRequest& request) {
   window_activation::useToken(request.activationToken);
   // Loaded as a page's new window is: its own first page, maximized, its own tray icon;
   // an account's window is the one it has, when it has one.
-  Form1* window = nullptr;
-  for (Form1* w : mainWindows())
-    if (request.account > 0 && w->account() == request.account && !window) window = w;
+  Form1* window = accountWindow(request.account);
   if (!window) window = openMainWindow(request.account);
   // Only what the command line itself accepts; the channel is this user's, but a page is a page.
   if (!request.page.isEmpty() && LaunchArguments::isGameAddress(request.page)) window->browser()->Navigate(request.page);

@@ -35,6 +35,8 @@ class ProgramSession final : public QObject, public Session {
   Form1* defaultWindow() const override;
   QList<Form1*> mainWindows() const override;
   Form1* openMainWindow(int account = 0) override;
+  // The window of a stored account (1 to 3), null when it has none.
+  Form1* accountWindow(int account) const;
   // A later launch's request: a further main window on its page (a game host's
   // address; anything else opens the first page), shown in front with the
   // launcher's activation token.

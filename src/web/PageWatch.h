@@ -39,7 +39,6 @@ class PageWatch : public QObject {
   void setWatching(bool watching);
 
   State state() const { return m_state; }
-  bool troubled() const { return m_state != State::Alive; }
   // Why the page is not alive, in the program's words; empty while alive.
   QString reason() const { return m_reason; }
   // The address of the page when it got into trouble.

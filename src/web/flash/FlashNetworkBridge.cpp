@@ -128,15 +128,14 @@ void FlashNetworkBridge::admit() {
       it = m_waiting.erase(it);
       continue;
     }
-    int& ofPage = m_underWayByPage[it->page];
+    const int ofPage = m_underWayByPage.value(it->page);
     const bool shared = m_underWay < m_limits.total;
     const bool first = ofPage == 0 && m_underWay < m_limits.total + m_limits.firstOfPage;
     if (ofPage >= m_limits.perPage || (!shared && !first)) {
-      if (ofPage == 0) m_underWayByPage.remove(it->page);
       ++it;
       continue;
     }
-    ++ofPage;
+    ++m_underWayByPage[it->page];
     m_mostUnderWay = std::max(m_mostUnderWay, ++m_underWay);
     Request request = *it;
     it = m_waiting.erase(it);
@@ -210,8 +209,9 @@ HttpTransfers::Request FlashNetworkBridge::transfer(const QUrl& url, const Desti
 
 void FlashNetworkBridge::withPolicy(const QUrl& target, const Destination& destination, PolicyReady ready) {
   // Kept for the address it came from: the same name at another address is asked again.
-  const QString key = PolicyCache<FlashPolicy>::keyOf(
-      originOf(target), destination.connectHost + QLatin1Char(':') + QString::number(destination.connectPort));
+  const QString origin = originOf(target);
+  const QString key =
+      PolicyCache<FlashPolicy>::keyOf(origin, destination.connectHost + QLatin1Char(':') + QString::number(destination.connectPort));
   if (!m_policies.want(key, std::move(ready))) return;
 
   QUrl policyUrl = target.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
@@ -219,7 +219,6 @@ void FlashNetworkBridge::withPolicy(const QUrl& target, const Destination& desti
   HttpTransfers::Request r = transfer(policyUrl, destination);
   r.maxBody = m_limits.maxPolicy;
   r.totalMs = m_limits.policyMs;
-  const QString origin = originOf(target);
   http().start(r, [this, alive = std::weak_ptr<bool>(m_alive), key, origin](HttpTransfers::Response& response) {
     if (alive.expired()) return;
     // A policy must come from the file itself: no redirect, no error page,
@@ -267,7 +266,8 @@ void FlashNetworkBridge::send(Request request, const Destination& destination, b
 
 void FlashNetworkBridge::finished(Request request, HttpTransfers::Response& response, bool withCookies) {
   using Outcome = HttpTransfers::Response::Outcome;
-  if (response.body.size() > kLargeAnswer) m_trimWhenIdle = true;
+  // Also after an answer cut off at its limit: what it held is freed now.
+  if (response.received > kLargeAnswer) m_trimWhenIdle = true;
   if (!request.job) return;
   switch (response.outcome) {
     case Outcome::TimeLimit:

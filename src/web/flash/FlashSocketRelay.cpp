@@ -147,15 +147,19 @@ void FlashSocketRelay::judge(const QString& origin, const QString& host, int por
   link->port = port;
   link->judged = true;
   link->verdict = std::move(done);
-  link->setup = new QTimer(this);
-  link->setup->setSingleShot(true);
-  connect(link->setup, &QTimer::timeout, this, [this, id] { refuse(id, QStringLiteral("failed"), QStringLiteral("timed out")); });
-  link->setup->start(kSetupTimeoutMs);
+  armSetup(id, *link, kSetupTimeoutMs);
   m_links.insert(id, link);
   route(id);
 }
 
 FlashSocketRelay::Link* FlashSocketRelay::find(quint64 id) { return m_links.value(id); }
+
+void FlashSocketRelay::armSetup(quint64 id, Link& link, int ms) {
+  link.setup = new QTimer(this);
+  link.setup->setSingleShot(true);
+  connect(link.setup, &QTimer::timeout, this, [this, id] { refuse(id, QStringLiteral("failed"), QStringLiteral("timed out")); });
+  link.setup->start(ms);
+}
 
 void FlashSocketRelay::tooManyUnjudged() {
   // The oldest connection that has not shown a good token yet makes room:
@@ -179,10 +183,7 @@ void FlashSocketRelay::accept() {
     link->client = client;
     link->clientPort = client->peerPort();
     client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    link->setup = new QTimer(this);
-    link->setup->setSingleShot(true);
-    connect(link->setup, &QTimer::timeout, this, [this, id] { refuse(id, QStringLiteral("failed"), QStringLiteral("timed out")); });
-    link->setup->start(kHandshakeMs);
+    armSetup(id, *link, kHandshakeMs);
     connect(client, &QTcpSocket::readyRead, this, [this, id] { readHandshake(id); });
     // Gone before the WebSocket opened; once open, the WebSocket says so.
     connect(client, &QTcpSocket::disconnected, this, [this, id] {

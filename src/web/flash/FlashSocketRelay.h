@@ -140,6 +140,8 @@ class FlashSocketRelay : public QObject {
   void drop(quint64 id);
   void record(const QString& entry);
   Link* find(quint64 id);
+  // The time a link has until it is set up (its handshake, or the whole setup); then it is refused.
+  void armSetup(quint64 id, Link& link, int ms);
   QByteArray tokenFor(const QString& origin) const;
 
   QTcpServer* m_listener;

@@ -123,6 +123,7 @@ struct HttpTransfersCallbacks {
       return 0;
     }
     body.append(data, static_cast<qsizetype>(n));
+    t->response.received = body.size();
     if (t->request.keep && !t->keepAsked && body.size() >= HttpTransfers::kMagicLength) {
       t->keepAsked = true;
       if (!t->request.keep(body)) {
@@ -258,8 +259,6 @@ void HttpTransfers::cancel(quint64 id) {
 }
 
 void HttpTransfers::collect() {
-  if (m_collecting) return;
-  m_collecting = true;
   QList<std::pair<Transfer*, CURLcode>> ended;
   int left = 0;
   while (CURLMsg* message = curl_multi_info_read(multiOf(m_multi), &left)) {
@@ -268,7 +267,6 @@ void HttpTransfers::collect() {
     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
     if (t) ended.append({t, message->data.result});
   }
-  m_collecting = false;
   // Removed first, answered after: an answer may start or cancel transfers.
   for (const auto& [t, code] : std::as_const(ended)) {
     curl_multi_remove_handle(multiOf(m_multi), t->easy);

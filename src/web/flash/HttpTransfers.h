@@ -46,6 +46,7 @@ class HttpTransfers : public QObject {
     int status = 0;
     QList<std::pair<QByteArray, QByteArray>> headers;  // the final response's, names in lower case
     QByteArray body;                                   // a 2xx answer's only
+    qint64 received = 0;  // body bytes kept before the end, also when cut off (the body is then empty)
 
     QByteArray header(const QByteArray& lowerName) const;
     QList<QByteArray> headerValues(const QByteArray& lowerName) const;
@@ -79,5 +80,4 @@ class HttpTransfers : public QObject {
   QHash<int, Watch*> m_watches;  // by socket
   QHash<quint64, Transfer*> m_transfers;
   quint64 m_nextId = 1;
-  bool m_collecting = false;
 };
