@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "support/BrowserWindowTest.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"

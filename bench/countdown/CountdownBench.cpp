@@ -19,7 +19,7 @@
 
 namespace {
 
-Session* g_session = nullptr;  // the run main() keeps for the benchmarks
+ProgramSession* g_session = nullptr;  // the run main() keeps for the benchmarks
 
 const QDate kToday(2012, 1, 4);
 

@@ -7,17 +7,10 @@
 
 #include "app/LaunchRequest.h"
 #include "core/ShellPreferences.h"
-#include "mainwindow/Form1.h"
 #include "navigation/LaunchArguments.h"
 #include "platform/FreedMemory.h"
 #include "platform/desktop/MessageBox.h"
 #include "platform/desktop/WindowActivation.h"
-#include "settings_dialog/INIsz.h"
-#include "startup/Form0.h"
-#include "tools/guanyu.h"
-#include "tools/kjj.h"
-#include "tools/tksjb.h"
-#include "tools/tksjs.h"
 #include "web/BrowserProfile.h"
 #include "web/WebBrowser.h"
 #include "widgets/ToolWindow.h"
@@ -49,6 +42,10 @@ BrowserProfile& ProgramSession::accountProfile(int account) {
   }
   return *profile;
 }
+
+QString ProgramSession::browserStoreProblem() { return browserProfile().problem(); }
+
+bool ProgramSession::pagesMuted() { return browserProfile().pagesMuted(); }
 
 Form1* ProgramSession::accountWindow(int account) const {
   for (Form1* w : mainWindows())
@@ -119,7 +116,7 @@ void ProgramSession::reportProblems(const QStringList& problems) {
 // ---------------------------------------------------------------- main windows
 
 Form1* ProgramSession::openMainWindow(int account) {
-  auto* window = new Form1(*this, account);
+  auto* window = new Form1(*this, accountProfile(account), account);
   m_mainWindows << window;
   window->Form_Load();
   if (!m_startSettled) {
@@ -173,22 +170,17 @@ QList<Form1*> ProgramSession::mainWindows() const {
   return out;
 }
 
-void ProgramSession::mainWindowClosing(Form1* window) {
-  if (m_defaultWindow == window) m_defaultWindow.clear();
-  m_mainWindows.removeAll(QPointer<Form1>(window));
-  m_mainWindows.removeAll(QPointer<Form1>());
+void ProgramSession::mainWindowClosing(QObject* window) {
+  const auto closing = [window](const QPointer<Form1>& w) { return !w || static_cast<QObject*>(w.data()) == window; };
+  if (m_defaultWindow && closing(m_defaultWindow)) m_defaultWindow.clear();
+  m_mainWindows.removeIf(closing);
 }
 
-WebBrowser* ProgramSession::openPageWindow(int account) {
-  // A page's new window keeps the page's store: the same login.
+Form1* ProgramSession::openPageWindow(int account) {
   Form1* window = openMainWindow(account);
   window->browser()->setRegisterAsBrowser(true);
   window->show();
-  return window->browser();
-}
-
-QMenu* ProgramSession::trayMenu() const {
-  return m_defaultWindow ? m_defaultWindow->popup(QStringLiteral("Mnu_Menu")) : nullptr;
+  return window;
 }
 
 void ProgramSession::maximizeDefaultWindow() {

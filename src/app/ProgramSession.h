@@ -6,7 +6,16 @@
 #include <memory>
 
 #include "core/Session.h"
+// Complete types: the session's requests answer with the typed window.
+#include "mainwindow/Form1.h"
+#include "settings_dialog/INIsz.h"
+#include "startup/Form0.h"
+#include "tools/guanyu.h"
+#include "tools/kjj.h"
+#include "tools/tksjb.h"
+#include "tools/tksjs.h"
 
+class BrowserProfile;
 class LaunchRequest;
 
 // The program's session: owns what the interface names. Its event filter is
@@ -21,47 +30,59 @@ class ProgramSession final : public QObject, public Session {
   ProgramSession(const ProgramSession&) = delete;
   ProgramSession& operator=(const ProgramSession&) = delete;
 
-  BrowserProfile& browserProfile() override;
-  BrowserProfile& accountProfile(int account) override;
-  // An account window for a launch (`--account N [page]`): brought forward
-  // with the launcher's token, on the page when one is given.
-  Form1* openAccountWindow(int account) override;
-  Form0* start() override;
-  Form0* startupForm() const override;
+  // Made on first use (it needs the application object and the user's folders).
+  BrowserProfile& browserProfile();
+  // The store of a stored account's windows (1 to 3), kept apart from the
+  // shared one and from each other; 0 is the shared one. Made on first use.
+  BrowserProfile& accountProfile(int account);
+  QString browserStoreProblem() override;
+  bool pagesMuted() override;
+  void setPagesMuted(bool muted) override;
+  void zoomHost(const QString& host, double factor) override;
+  double hostZoom(const QString& host) const override;
+
+  // The start-up window: loaded when it is not (as at program start and
+  // after a restart), else left as it is.
+  Form0* start();
+  Form0* startupForm() const;
   void unloadStartupForm() override;
   void restart() override;
   void reportProblems(const QStringList& problems) override;
+
   Form1* showDefaultWindow() override;
   Form1* defaultWindow() const override;
-  QList<Form1*> mainWindows() const override;
-  Form1* openMainWindow(int account = 0) override;
+  // Every main window now loaded and not closed, in the order they were made.
+  QList<Form1*> mainWindows() const;
+  // A further main window of `account`'s store, loaded but not shown.
+  Form1* openMainWindow(int account = 0);
   // The window of a stored account (1 to 3), null when it has none.
   Form1* accountWindow(int account) const;
+  // Also for a launch (`--account N [page]`): brought forward with the launcher's token.
+  Form1* openAccountWindow(int account) override;
   // A later launch's request: a further main window on its page (a game host's
   // address; anything else opens the first page), shown in front with the
   // launcher's activation token.
   Form1* openLaunchedWindow(const LaunchRequest& request);
   // The start's main window goes to `page` (a launch's argument) instead of the first page.
   void showPageInDefaultWindow(const QString& page);
-  void mainWindowClosing(Form1* window) override;
-  WebBrowser* openPageWindow(int account = 0) override;
-  QMenu* trayMenu() const override;
+  void mainWindowClosing(QObject* window) override;
+  Form1* openPageWindow(int account) override;
   void maximizeDefaultWindow() override;
   void minimizeDefaultWindow() override;
-  void setPagesMuted(bool muted) override;
-  void zoomHost(const QString& host, double factor) override;
-  double hostZoom(const QString& host) const override;
-  INIsz* showSettings() override;
+
   void openSettingsAt(int page, int slotToTick = 0) override;
+  // The one instance of each: made and loaded when missing, else brought forward.
+  INIsz* showSettings();
   tksjs* showCountdownList() override;
   tksjb* showFarmData() override;
   guanyu* showAbout() override;
   kjj* showShortcutHelp() override;
-  INIsz* settings() const override;
-  tksjs* countdownList() const override;
-  tksjb* farmData() const override;
-  guanyu* about() const override;
-  kjj* shortcutHelp() const override;
+  // The open instance, or nullptr.
+  INIsz* settings() const;
+  tksjs* countdownList() const;
+  tksjb* farmData() const;
+  guanyu* about() const;
+  kjj* shortcutHelp() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -50,7 +50,8 @@
 // The icon lives in the static core library: make sure it is linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
 
-Form1::Form1(Session& session, int account) : m_session(session), m_account(account) {
+Form1::Form1(Session& session, BrowserProfile& profile, int account)
+    : m_session(session), m_profile(profile), m_account(account) {
   initResources();
   setAttribute(Qt::WA_DeleteOnClose);
   setTitle(designedCaption());
@@ -81,7 +82,7 @@ void Form1::buildControls() {
       case Kind::TextBox: widget = new QLineEdit(caption, m_client); break;
       case Kind::CheckBox: widget = new QCheckBox(caption, m_client); break;
       case Kind::Label: widget = new QLabel(caption, m_client); break;
-      case Kind::Browser: widget = new WebBrowser(m_session.accountProfile(m_account), m_client); break;
+      case Kind::Browser: widget = new WebBrowser(m_profile, m_client); break;
     }
     widget->setObjectName(QString::fromLatin1(c.name));
     widget->setGeometry(twip::toPixels(c.left, c.top, c.width, c.height));
@@ -215,12 +216,12 @@ void Form1::Form_Load() {
   });
   // Every icon offers the default window's tray menu, this window's own while there is none.
   const auto trayMenu = [this] {
-    QMenu* menu = m_session.trayMenu();
-    return menu ? menu : Mnu_Menu;
+    const auto* defaultWindow = qobject_cast<const Form1*>(m_session.defaultWindow());
+    return defaultWindow ? defaultWindow->Mnu_Menu : Mnu_Menu;
   };
   connect(m_trayIcon, &TrayIcon::rightButtonReleased, this, [trayMenu] { trayMenu()->popup(QCursor::pos()); });
   m_trayIcon->exportMenu(trayMenu);
-  m_trayIcon->setMutedShown(m_session.browserProfile().pagesMuted());
+  m_trayIcon->setMutedShown(m_session.pagesMuted());
   if (m_account != 0) m_trayIcon->setAccountShown(account_window::name(m_account, SettingsRecord::global()));
   m_trayIcon->add();
 
@@ -337,7 +338,7 @@ bool Form1::runBrowserCommand(browser_commands::Command command) {
     case Command::None:
       return false;
     case Command::ToggleMute:
-      m_session.setPagesMuted(!m_session.browserProfile().pagesMuted());
+      m_session.setPagesMuted(!m_session.pagesMuted());
       return true;
     case Command::SaveScreenshot:
       saveScreenshot();
@@ -401,7 +402,11 @@ void Form1::WebBrowser1_StatusTextChange(const QString&) { WebBrowser1->setSilen
 
 void Form1::WebBrowser1_DownloadBegin() { WebBrowser1->setSilent(true); }
 
-void Form1::WebBrowser1_NewWindow2(WebBrowser** target, bool*) { *target = m_session.openPageWindow(m_account); }
+void Form1::WebBrowser1_NewWindow2(WebBrowser** target, bool*) {
+  // A main window asks for another of its kind.
+  auto* window = qobject_cast<Form1*>(m_session.openPageWindow(m_account));
+  *target = window ? window->WebBrowser1 : nullptr;
+}
 
 void Form1::WebBrowser1_DocumentComplete(const QString& url) {
   Text3->setText(url);

@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+class BrowserProfile;
 class WebBrowser;
 class TrayIcon;
 class AutoKeyAid;
@@ -45,7 +46,8 @@ class Form1 : public QMainWindow {
 
   // `account`: 0 for a window of the shared browser store, 1 to 3 for a
   // stored account's own window (its own store, named in its title).
-  explicit Form1(Session& session, int account = 0);
+  // `profile` is the store its pages use: the shared one, or its account's.
+  Form1(Session& session, BrowserProfile& profile, int account = 0);
   int account() const { return m_account; }
   ~Form1() override;
 
@@ -190,6 +192,7 @@ class Form1 : public QMainWindow {
   void loadAidIntervals(const struct SettingsRecord& record);
 
   Session& m_session;
+  BrowserProfile& m_profile;
   int m_account = 0;
   // The title with the account's name after it, for an account's window.
   void setTitle(const QString& title);

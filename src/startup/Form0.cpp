@@ -9,8 +9,6 @@
 #include "core/ShellPreferences.h"
 #include "core/StartupFiles.h"
 #include "platform/desktop/MessageBox.h"
-#include "web/BrowserProfile.h"
-#include "web/WebBrowser.h"
 
 // The sound lives in the static core library: make sure it is linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
@@ -63,7 +61,7 @@ void Form0::runSequence() {
   SettingsStore::applyStartupFlags(record);
   // The player's mute choice of an earlier run, before any browser opens.
   // The browsers' storage: a failure means the login is not kept, which the player must know.
-  const QString browserProblem = m_session.browserProfile().problem();
+  const QString browserProblem = m_session.browserStoreProblem();
   if (!browserProblem.isEmpty()) m_problems << browserProblem;  // reportProblems tells it once
   if (record.countdownToolFlag == 1) m_session.showCountdownList();
   if (record.farmDataFlag == 1) m_session.showFarmData();

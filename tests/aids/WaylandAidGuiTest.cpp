@@ -8,7 +8,7 @@
 #include <QWebEngineView>
 
 #include "aids/AutoKeyAid.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "mainwindow/Form1.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"

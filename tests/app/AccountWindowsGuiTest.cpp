@@ -8,7 +8,7 @@
 #include <QWebEnginePage>
 
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "core/SettingsStore.h"
 #include "platform/text/Gbk.h"
 #include "mainwindow/Form1.h"
@@ -71,7 +71,7 @@ class AccountWindows : public ::testing::Test {
 
   TempDriveC drive;
   gui_test::MessageCapture messages;
-  Session& session = gui_test::session();
+  ProgramSession& session = gui_test::session();
 };
 
 TEST_F(AccountWindows, TwoAccountsPlayAtOnceEachWithItsOwnLogin) {
@@ -128,7 +128,7 @@ TEST_F(AccountWindows, TwoAccountsPlayAtOnceEachWithItsOwnLogin) {
 // A page's new window in an account's window keeps the account's login.
 TEST_F(AccountWindows, APagesNewWindowKeepsItsAccountsStore) {
   Form1* one = session.openAccountWindow(1);
-  WebBrowser* popup = session.openPageWindow(one->account());
+  WebBrowser* popup = session.openPageWindow(one->account())->browser();
   EXPECT_EQ(popup->page()->profile(), one->browser()->page()->profile());
 }
 

@@ -32,7 +32,7 @@ class SessionTest : public ::testing::Test {
   }
   TempDriveC drive;
   gui_test::MessageCapture messages;
-  Session& session = gui_test::session();
+  ProgramSession& session = gui_test::session();
 };
 
 TEST_F(SessionTest, RestartReplacesTheDefaultWindowAndLoadsTheStartAgain) {

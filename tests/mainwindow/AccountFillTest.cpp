@@ -7,7 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "core/SettingsRecord.h"
 #include "mainwindow/Form1.h"
 #include "navigation/AccountFill.h"

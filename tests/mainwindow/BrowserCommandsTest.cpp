@@ -20,7 +20,7 @@
 #include <QWebEngineView>
 
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "core/ShellPreferences.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/PageScreenshot.h"

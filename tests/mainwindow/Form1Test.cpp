@@ -18,7 +18,7 @@
 #include <QWebEngineView>
 
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "mainwindow/ControlDesign.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "mainwindow/Form1.h"
 #include "settings_dialog/INIsz.h"
 #include "support/GuiHelpers.h"
@@ -33,7 +33,7 @@ bool settingsOn(int frame, int slot = 0) {
 
 // Exactly the tool window `index` (0 countdown list, 1 farm data, 2 about, 3 shortcut help) is open, and shown.
 bool onlyToolOpen(int index) {
-  Session& session = gui_test::session();
+  ProgramSession& session = gui_test::session();
   const QWidget* open[] = {session.countdownList(), session.farmData(), session.about(), session.shortcutHelp()};
   for (int i = 0; i < 4; ++i)
     if ((open[i] != nullptr) != (i == index)) return false;

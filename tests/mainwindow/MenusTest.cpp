@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "mainwindow/Form1.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"

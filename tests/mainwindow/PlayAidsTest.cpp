@@ -11,7 +11,7 @@
 
 #include "aids/AutoKeyAid.h"
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "core/SettingsStore.h"
 #include "formats/WinPath.h"
 #include "mainwindow/Form1.h"

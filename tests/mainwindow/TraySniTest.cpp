@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
 #include "support/GuiHelpers.h"

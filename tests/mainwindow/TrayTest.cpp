@@ -7,7 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "mainwindow/Form1.h"
 #include "mainwindow/TrayIcon.h"
 #include "support/GuiHelpers.h"

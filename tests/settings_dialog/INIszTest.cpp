@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
 #include "mainwindow/Form1.h"

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "core/SettingsStore.h"
 #include "core/SettingsStoreTransaction.h"
 #include "mainwindow/Form1.h"

@@ -17,7 +17,7 @@
 #include <cerrno>
 
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "core/SettingsStore.h"
 #include "core/SettingsStoreTransaction.h"
 #include "core/StartupFiles.h"

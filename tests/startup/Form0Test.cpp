@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "core/SettingsStore.h"
 #include "core/StartupFiles.h"
 #include "mainwindow/Form1.h"

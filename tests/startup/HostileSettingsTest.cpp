@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "core/SettingsStore.h"
 #include "mainwindow/Form1.h"
 #include "platform/text/Gbk.h"

@@ -8,7 +8,8 @@ src/platform; the platform layer's own headers (src/platform/**/*.h) include
 none of POSIX, iconv or Windows (their sources per system do, in posix/ and
 win/), and <windows.h> stands only in src/platform/win. Folder to folder,
 an include must follow the table of allowed edges (allowed_edges.txt beside
-this script, or the file given second).
+this script, or the file given second); so must a forward declaration of a
+class that src/ defines in another folder, since naming a class is using it.
 """
 import os
 import re
@@ -21,6 +22,8 @@ INCLUDE = re.compile(r'#\s*include\s*"([^"]+)"')
 OS_HEADER = re.compile(
     r'#\s*include\s*<(windows\.h|unistd\.h|fcntl\.h|iconv\.h|dirent\.h|malloc\.h|pwd\.h|grp\.h|pthread\.h|sys/[^>]+)>')
 WINDOWS_HEADER = re.compile(r'#\s*include\s*<windows\.h>', re.IGNORECASE)
+CLASS_DEFINITION = re.compile(r'^(?:class|struct)\s+(\w+)(?:\s+final)?\s*(?::[^;{]*)?\{', re.M)
+FORWARD_DECLARATION = re.compile(r'^(?:class|struct)\s+(\w+)\s*;', re.M)
 
 
 def included(rel, name):
@@ -66,6 +69,42 @@ def read_table(path):
         folder, _, rest = line.partition(':')
         allowed[folder.strip()] = set(rest.split())
     return allowed
+
+
+def source_files(src):
+    """(path relative to src, text) of every header and source below a folder of src."""
+    for folder, _, files in os.walk(src):
+        for name in files:
+            if name.endswith(('.h', '.cpp')):
+                rel = os.path.relpath(os.path.join(folder, name), src)
+                if os.sep in rel:
+                    yield rel, open(os.path.join(folder, name), encoding='utf-8', errors='replace').read()
+
+
+def defining_folders(src):
+    """Each class src/ defines at namespace level, with the top folders that define one of that name."""
+    found = {}
+    for rel, text in source_files(src):
+        for m in CLASS_DEFINITION.finditer(text):
+            found.setdefault(m.group(1), set()).add(rel.split(os.sep)[0])
+    return found
+
+
+def declaration_problems(src, allowed):
+    problems = []
+    defined = defining_folders(src)
+    for rel, text in source_files(src):
+        own = rel.split(os.sep)[0]
+        if own not in allowed:
+            continue  # reported by the include check
+        for m in FORWARD_DECLARATION.finditer(text):
+            homes = defined.get(m.group(1), set())
+            if own in homes:
+                continue
+            for home in sorted(homes):
+                if home in allowed and home not in allowed[own]:
+                    problems.append(f'{rel}: declares class {m.group(1)}, from folder {home}, but {own} may not use {home}')
+    return problems
 
 
 def folder_problems(src, allowed):
@@ -132,7 +171,9 @@ def main():
     src = sys.argv[1]
     table = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(os.path.abspath(__file__)), 'allowed_edges.txt')
     graph, problems = components(src)
-    problems += folder_problems(src, read_table(table))
+    allowed = read_table(table)
+    problems += folder_problems(src, allowed)
+    problems += declaration_problems(src, allowed)
     for group in cycles(graph):
         problems.append('include circle: ' + ' <-> '.join(group))
     for p in problems:

@@ -48,6 +48,13 @@ CASES = [
      'web/flash/F.cpp: includes mainwindow/Form1.h, but web may not use mainwindow'),
     ('the core includes the web layer', {'core/S.cpp': '#include "web/BrowserProfile.h"\n', 'web/BrowserProfile.h': ''},
      'core/S.cpp: includes web/BrowserProfile.h, but core may not use web'),
+    ('the core declares a window class', {'core/Session.h': '#pragma once\nclass Form1;\nclass QMenu;\n',
+                                          'mainwindow/Form1.h': '#pragma once\nclass Form1 : public QMainWindow {\n};\n'},
+     'core/Session.h: declares class Form1, from folder mainwindow, but core may not use mainwindow'),
+    ('the core declares a web class', {'core/S.h': 'struct BrowserProfile;\n', 'web/BrowserProfile.h': 'class BrowserProfile final {\n};\n'},
+     'core/S.h: declares class BrowserProfile, from folder web, but core may not use web'),
+    ('a window declares a class of a layer below', {'mainwindow/Form1.h': 'class WebBrowser;\n',
+                                                    'web/WebBrowser.h': 'class WebBrowser : public QWidget {\n};\n'}, None),
     ('Windows header in the POSIX source', {'platform/posix/A.cpp': '#include <windows.h>\n'},
      'platform/posix/A.cpp: <windows.h> belongs in src/platform/win'),
 ]

@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QWebEngineView>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "support/GuiHelpers.h"
 #include "web/WebBrowser.h"
 

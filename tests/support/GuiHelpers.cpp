@@ -20,7 +20,7 @@
 #include <QWebEngineScript>
 #include <QWidget>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "platform/desktop/MessageBox.h"
 #include "startup/Form0.h"
 #include "support/RecordingHttpServer.h"
@@ -31,11 +31,11 @@
 namespace gui_test {
 
 namespace {
-Session* g_session = nullptr;
+ProgramSession* g_session = nullptr;
 }
 
-void setSession(Session* session) { g_session = session; }
-Session& session() { return *g_session; }
+void setSession(ProgramSession* session) { g_session = session; }
+ProgramSession& session() { return *g_session; }
 
 void closeAllWindows() {
   for (int round = 0; round < 3; ++round) {

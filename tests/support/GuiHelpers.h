@@ -10,14 +10,14 @@ class QPoint;
 class QWidget;
 class QVariant;
 class QString;
-class Session;
+class ProgramSession;
 class WebBrowser;
 
 namespace gui_test {
 
 // The run of the program the test process holds (made by the test main).
-Session& session();
-void setSession(Session* session);
+ProgramSession& session();
+void setSession(ProgramSession* session);
 
 // What a new process would hold: nothing told yet, no zoom chosen in the run,
 // the system's time. Each case starts so; a test that restarts the program calls it too.

@@ -1,4 +1,4 @@
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "support/HardeningSupport.h"
 
 #include <gtest/gtest.h>

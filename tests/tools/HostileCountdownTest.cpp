@@ -9,7 +9,7 @@
 #include <QRandomGenerator>
 
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "core/SettingsStore.h"
 #include "mainwindow/Form1.h"
 #include "platform/RunState.h"

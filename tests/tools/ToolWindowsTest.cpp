@@ -25,7 +25,7 @@
 
 #include "core/AppTitle.h"
 #include "core/MorvanePaths.h"
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "platform/RunState.h"
 #include "platform/text/Gbk.h"
 #include "support/GuiHelpers.h"

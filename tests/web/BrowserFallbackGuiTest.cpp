@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "startup/Form0.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"

@@ -17,7 +17,7 @@
 #include <iostream>
 #include <memory>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "support/BrowserWindowTest.h"
 #include "support/ExtraHostRules.h"
 #include "support/GuiHelpers.h"

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QWebEngineView>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "support/BrowserWindowTest.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"

@@ -17,7 +17,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "support/BrowserWindowTest.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"

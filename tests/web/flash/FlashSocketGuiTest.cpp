@@ -9,7 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "core/Session.h"
+#include "app/ProgramSession.h"
 #include "support/BrowserWindowTest.h"
 #include "support/ExtraHostRules.h"
 #include "support/GuiHelpers.h"
