@@ -29,6 +29,7 @@
 #include "mainwindow/AlarmPanel.h"
 #include "web/PageWatch.h"
 #include "mainwindow/BrowserCommands.h"
+#include "mainwindow/WindowKeys.h"
 #include "mainwindow/ControlDesign.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/PageScreenshot.h"
@@ -190,8 +191,6 @@ void Form1::buildMenus() {
   const MainMenus<Form1>::Built built = MainMenus<Form1>::build(menuBar(), this);
   m_items = built.items;
   m_popups = built.popups;
-  for (QAction* action : std::as_const(m_items))
-    if (!action->shortcut().isEmpty()) m_shortcuts.insert(action->shortcut()[0].toCombined(), action);
 }
 
 // ---------------------------------------------------------------- load
@@ -294,10 +293,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   // Only then is it the page's key to answer as the system's control did,
   // after the page has seen it; with a box of the window focused, F5 never
   // comes here.
-  if (watched == WebBrowser1 && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    return runBrowserCommand(browser_commands::forPageKey(key->key(), key->modifiers()));
-  }
+  if (watched == WebBrowser1 && event->type() == QEvent::KeyPress)
+    return dispatchKey(window_keys::Stage::AfterPage, static_cast<QKeyEvent*>(event));
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -306,10 +303,9 @@ bool Form1::applicationEvent(QObject* watched, QEvent* event) {
   // Browser commands (mute, zoom, screenshot) work wherever the focus is in
   // this window, the page included: taken where the window gets its input.
   const bool atThisWindow = windowHandle() && watched == static_cast<QObject*>(windowHandle());
-  if (atThisWindow && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (runBrowserCommand(browser_commands::forKey(key->key(), key->modifiers()))) return true;
-  }
+  if (atThisWindow && event->type() == QEvent::KeyPress &&
+      dispatchKey(window_keys::Stage::BeforePage, static_cast<QKeyEvent*>(event)))
+    return true;
   if (atThisWindow && event->type() == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     const auto command = browser_commands::forWheel(wheel->modifiers(), wheel->angleDelta().y());
@@ -317,17 +313,23 @@ bool Form1::applicationEvent(QObject* watched, QEvent* event) {
         WebBrowser1->rect().contains(WebBrowser1->mapFromGlobal(wheel->globalPosition().toPoint())))
       return runBrowserCommand(command);
   }
-  // The browser takes keys such as Del for itself; the window's shortcut
-  // keys must still reach the menu items while this window is active.
   if (event->type() == QEvent::ShortcutOverride && isActiveWindow()) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (widget && widget->window() == this && key->modifiers() == Qt::NoModifier && m_shortcuts.contains(key->key())) {
-      event->ignore();
-      return true;
-    }
+    if (widget && widget->window() == this) return dispatchKey(window_keys::Stage::MenuItem, static_cast<QKeyEvent*>(event));
   }
   return false;
+}
+
+bool Form1::dispatchKey(window_keys::Stage stage, QKeyEvent* key) {
+  const window_keys::Key* row = window_keys::find(stage, key->key(), key->modifiers());
+  if (!row) return false;
+  if (row->command == browser_commands::Command::MenuItem) {
+    // The browser takes keys such as Del for itself: refusing the override
+    // hands the key to the item's shortcut instead.
+    key->ignore();
+    return true;
+  }
+  return runBrowserCommand(row->command);
 }
 
 // ---------------------------------------------------------------- browser commands
@@ -336,6 +338,7 @@ bool Form1::runBrowserCommand(browser_commands::Command command) {
   using browser_commands::Command;
   switch (command) {
     case Command::None:
+    case Command::MenuItem:
       return false;
     case Command::ToggleMute:
       m_session.setPagesMuted(!m_session.pagesMuted());

@@ -29,6 +29,9 @@ class SoundPlayer;
 namespace browser_commands {
 enum class Command;
 }
+namespace window_keys {
+enum class Stage;
+}
 namespace qq_launcher {
 enum class QqCommand;
 }
@@ -178,6 +181,9 @@ class Form1 : public QMainWindow {
     ProportionalLayout::Geometry designed;
     QString tag;  // made by resizeinit
   };
+  // The window's one way for a key: what the key table says of `key` at
+  // `stage`, done; true when the key is taken (a menu item's key: handed to its shortcut).
+  bool dispatchKey(window_keys::Stage stage, QKeyEvent* key);
   // Carries out a mute, zoom, screenshot, reload, back or forward command; false for none.
   bool runBrowserCommand(browser_commands::Command command);
   void saveScreenshot();
@@ -227,7 +233,6 @@ class Form1 : public QMainWindow {
   QMenu* Mnu_Menu = nullptr;
   QHash<QString, QAction*> m_items;  // every item by name, for control() and the tests
   QHash<QString, QMenu*> m_popups;
-  QHash<int, QAction*> m_shortcuts;
   AutoKeyAid* m_yellowHandAid = nullptr;
   AutoKeyAid* m_enterAid = nullptr;
   AlarmPanel* m_alarmPanel = nullptr;

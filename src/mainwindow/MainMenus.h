@@ -8,10 +8,12 @@
 #include <QMenuBar>
 #include <QString>
 
-// The main window's menu tree as data: names, captions, shortcut keys,
-// handlers and order of the menu bar and the two pop-up menus. A template
+#include "mainwindow/WindowKeys.h"
+
+// The main window's menu tree as data: names, captions, handlers and order of the menu bar and the two pop-up menus. A template
 // over the window class, so the menus know its handlers without this file
-// depending on the window's own.
+// depending on the window's own. The items' shortcut keys come from the
+// window's key table.
 template <class Window>
 class MainMenus {
  public:
@@ -21,7 +23,6 @@ class MainMenus {
   struct Entry {
     QString name;
     QString caption;  // "-" is a separator
-    int key = 0;      // Qt::Key, 0 when none
     Handler handler = nullptr;  // what the item does; null for separators, submenus and inert items
     QList<Entry> children;
     ItemMember itemMember = nullptr;  // the window's member that gets the item, for items it changes later
@@ -36,10 +37,10 @@ class MainMenus {
   static const QList<Entry>& menuBar() {
     static const QList<Entry> table = {
         menu("zh", "帐号登录(&D)",
-             {item("dl01", "001号", &Window::dl01_Click, Qt::Key_F1, &Window::dl01), item("dl02", "002号", &Window::dl02_Click, Qt::Key_F2, &Window::dl02),
-              item("dl03", "003号", &Window::dl03_Click, Qt::Key_F3, &Window::dl03),
-              separator("a"), item("dlzh", "登录帐号设置(&D)", &Window::dlzh_Click), separator("g"), item("dly", "一键登录页(&L)", &Window::dly_Click, Qt::Key_F7),
-              item("ncdl", "农场登录页(&N)", &Window::ncdl_Click, Qt::Key_F8), item("kjdl", "空间登录页(&K)", &Window::kjdl_Click, Qt::Key_Delete),
+             {item("dl01", "001号", &Window::dl01_Click, &Window::dl01), item("dl02", "002号", &Window::dl02_Click, &Window::dl02),
+              item("dl03", "003号", &Window::dl03_Click, &Window::dl03),
+              separator("a"), item("dlzh", "登录帐号设置(&D)", &Window::dlzh_Click), separator("g"), item("dly", "一键登录页(&L)", &Window::dly_Click),
+              item("ncdl", "农场登录页(&N)", &Window::ncdl_Click), item("kjdl", "空间登录页(&K)", &Window::kjdl_Click),
               menu("qtdly", "其他登录页(&Q)",
                    {item("qqmuchang", "QQ牧  场(&M)", &Window::qqmuchang_Click), item("qqhuateng", "QQ花  藤(&H)", &Window::qqhuateng_Click), item("qqrzc", "QQ忍者村(&Z)", &Window::qqrzc_Click)})}),
         item("shuaxin", "刷新网页(&F5)", &Window::shuaxin_Click),
@@ -47,8 +48,8 @@ class MainMenus {
              {item("qidong", "启动设置(&Q)", &Window::qidong_Click), item("gongju", "工具设置(&G)", &Window::gongju_Click), item("dlzhsz", "登录帐号设置(&D)", &Window::dlzhsz_Click),
               item("VIPshezhi", "VIP设置(&V)", &Window::VIPshezhi_Click)}),
         menu("gj", "Tovik工具包(&G)",
-             {item("djs", "装扮倒计时(&D)", &Window::djs_Click, Qt::Key_F4), item("nmcsj", "农牧场数据(&J)", &Window::nmcsj_Click, Qt::Key_F6), separator("d"),
-              item("zhenduan", "QQ空间小诊所(&Z)", &Window::zhenduan_Click), separator("c"), item("qq", "运行QQ", &Window::qq_Click, Qt::Key_F12)}),
+             {item("djs", "装扮倒计时(&D)", &Window::djs_Click), item("nmcsj", "农牧场数据(&J)", &Window::nmcsj_Click), separator("d"),
+              item("zhenduan", "QQ空间小诊所(&Z)", &Window::zhenduan_Click), separator("c"), item("qq", "运行QQ", &Window::qq_Click)}),
         menu("ck", "窗口(&C)", {item("zdh", "最大化(&D)", &Window::zdh_Click), item("zxh", "最小化(&X)", &Window::zxh_Click),
                                 separator("zhck"), item("zhck1", "帐号1窗口(&1)", &Window::zhck1_Click),
                                 item("zhck2", "帐号2窗口(&2)", &Window::zhck2_Click), item("zhck3", "帐号3窗口(&3)", &Window::zhck3_Click),
@@ -56,7 +57,7 @@ class MainMenus {
         menu("bz", "帮助(&H)",
              {menu("sm", "快捷(&S)", {item("kjjsm", " 快 捷 键 说 明 (&K)", &Window::kjjsm_Click), item("kscd", "添加到开始菜单(&C)", nullptr)}),
               item("gy", "关于(&G)", &Window::gy_Click)}),
-        item("zdgjkg", "关闭自动工具", &Window::zdgjkg_Click, 0, &Window::zdgjkg),
+        item("zdgjkg", "关闭自动工具", &Window::zdgjkg_Click, &Window::zdgjkg),
     };
     return table;
   }
@@ -112,12 +113,12 @@ class MainMenus {
   }
 
  private:
-  static Entry item(const char* name, const char* caption, Handler handler, int key = 0, ItemMember member = nullptr) {
-    return Entry{QString::fromUtf8(name), QString::fromUtf8(caption), key, handler, {}, member, nullptr};
+  static Entry item(const char* name, const char* caption, Handler handler, ItemMember member = nullptr) {
+    return Entry{QString::fromUtf8(name), QString::fromUtf8(caption), handler, {}, member, nullptr};
   }
-  static Entry separator(const char* name) { return Entry{QString::fromUtf8(name), QStringLiteral("-"), 0, nullptr, {}}; }
+  static Entry separator(const char* name) { return Entry{QString::fromUtf8(name), QStringLiteral("-"), nullptr, {}}; }
   static Entry menu(const char* name, const char* caption, QList<Entry> children, MenuMember member = nullptr) {
-    return Entry{QString::fromUtf8(name), QString::fromUtf8(caption), 0, nullptr, std::move(children), nullptr, member};
+    return Entry{QString::fromUtf8(name), QString::fromUtf8(caption), nullptr, std::move(children), nullptr, member};
   }
 
   // Connects the item to its handler, stores it in its member and lists it.
@@ -142,8 +143,8 @@ class MainMenus {
         action = target->addSeparator();
       } else {
         action = target->addAction(e.caption);
-        if (e.key != 0) {
-          action->setShortcut(QKeySequence(e.key));
+        if (const int key = window_keys::menuShortcut(e.name)) {
+          action->setShortcut(QKeySequence(key));
           action->setShortcutContext(Qt::WindowShortcut);
         }
       }

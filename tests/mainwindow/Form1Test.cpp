@@ -557,3 +557,103 @@ TEST_F(Form1Test, MakerSiteWithoutABrowserGivesAMessage) {
   EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("http://www.tovik-studio.example.com/")));
   EXPECT_TRUE(window->isVisible());
 }
+
+// The key table's rows as the player meets them, with the focus in a page that
+// leaves every key alone and in one that keeps every key (preventDefault):
+// where each key acts (does the page see it at all) and what it does.
+TEST_F(Form1Test, EachKeyActsWhereTheKeyTableSaysWithThePageKeepingItOrNot) {
+  testServer().setRoute(QStringLiteral("/keys/first.html"), uncachedPage("<html><body>first</body></html>"));
+  testServer().setRoute(QStringLiteral("/keys/leaves.html"), uncachedPage("<html><body>leaves</body></html>"));
+  testServer().setRoute(QStringLiteral("/keys/keeps.html"),
+                        uncachedPage("<html><body>keeps<script>addEventListener('keydown', function (e) {"
+                                     " e.preventDefault(); });</script></body></html>"));
+  enum class Effect { Mute, Zoom, Reload, Back, FarmLogin, CountdownList, Nothing };
+  const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    bool pageKeeps;
+    bool pageSees;  // the page's document got the key down
+    Effect effect;
+  } cases[] = {
+      // Before the page: the page never sees them, so cannot keep them.
+      {Qt::Key_M, ctrl, false, false, Effect::Mute},
+      {Qt::Key_M, ctrl, true, false, Effect::Mute},
+      {Qt::Key_Equal, ctrl, false, false, Effect::Zoom},
+      {Qt::Key_Equal, ctrl, true, false, Effect::Zoom},
+      // After the page: it sees them first and keeps them with preventDefault.
+      {Qt::Key_F5, none, false, true, Effect::Reload},
+      {Qt::Key_F5, none, true, true, Effect::Nothing},
+      {Qt::Key_Left, alt, false, true, Effect::Back},
+      {Qt::Key_Left, alt, true, true, Effect::Nothing},
+      // Menu items: their item, whatever the page would do.
+      {Qt::Key_F8, none, false, false, Effect::FarmLogin},
+      {Qt::Key_F8, none, true, false, Effect::FarmLogin},
+      {Qt::Key_F4, none, false, false, Effect::CountdownList},
+      {Qt::Key_F4, none, true, false, Effect::CountdownList},
+      // No row: the page's.
+      {Qt::Key_F9, none, false, true, Effect::Nothing},
+      {Qt::Key_R, ctrl, true, true, Effect::Nothing},
+  };
+  ProgramSession& session = gui_test::session();
+  for (const auto& c : cases) {
+    const QString page = QStringLiteral("http://rc.qzone.qq.com/keys/") + (c.pageKeeps ? "keeps.html" : "leaves.html");
+    const std::string what = QKeySequence(c.key | c.mods).toString().toStdString() + (c.pageKeeps ? " kept" : " left");
+    SCOPED_TRACE(what);
+    loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/first.html"));
+    loadAndWait(page);
+    focusOn(QStringLiteral("page"));
+    const bool muted = session.pagesMuted();
+    const double zoom = window->browser()->page()->zoomFactor();
+    testServer().clearRequests();
+    const auto opens = [&](const char* path) {
+      expectOpens([&] { press(c.key, c.mods); }, QStringLiteral("rc.qzone.qq.com"), QLatin1String(path), what.c_str());
+    };
+    switch (c.effect) {
+      case Effect::Mute:
+        ASSERT_TRUE(pressInPage(c.key, c.mods));
+        EXPECT_NE(session.pagesMuted(), muted);
+        session.setPagesMuted(muted);
+        break;
+      case Effect::Zoom:
+        ASSERT_TRUE(pressInPage(c.key, c.mods));
+        EXPECT_GT(window->browser()->page()->zoomFactor(), zoom);
+        session.zoomHost(QStringLiteral("rc.qzone.qq.com"), zoom);
+        break;
+      case Effect::Reload:
+        opens(c.pageKeeps ? "/keys/keeps.html" : "/keys/leaves.html");
+        break;
+      case Effect::Back:
+        opens("/keys/first.html");
+        break;
+      case Effect::FarmLogin:
+        opens("/myhome/happyfarm/");
+        break;
+      case Effect::CountdownList:
+        press(c.key, c.mods);
+        EXPECT_TRUE(gui_test::waitUntil([&] { return session.countdownList() != nullptr; }));
+        if (session.countdownList()) session.countdownList()->deleteLater();
+        ASSERT_TRUE(gui_test::waitUntil([&] { return session.countdownList() == nullptr; }));
+        break;
+      case Effect::Nothing:
+        ASSERT_TRUE(pressInPage(c.key, c.mods));
+        ASSERT_TRUE(gui_test::pageSentinel(window->browser()));
+        EXPECT_EQ(pageRequests(), 0);
+        EXPECT_EQ(window->browser()->currentUrl().toString(), page);
+        EXPECT_EQ(session.pagesMuted(), muted);
+        EXPECT_DOUBLE_EQ(window->browser()->page()->zoomFactor(), zoom);
+        break;
+    }
+    // The keys that leave the page where it is: did its document see the key?
+    if (c.effect == Effect::Mute || c.effect == Effect::Zoom || c.effect == Effect::Nothing ||
+        c.effect == Effect::CountdownList) {
+      window->activateWindow();
+      const QStringList log = gui_test::pageKeyLog(window->browser());
+      const bool sawDown = std::any_of(log.begin(), log.end(), [&](const QString& e) {
+        return e.startsWith(QStringLiteral("down ")) && !e.startsWith(QStringLiteral("down Control ")) &&
+               !e.startsWith(QStringLiteral("down Alt ")) && !e.startsWith(QStringLiteral("down Shift "));
+      });
+      EXPECT_EQ(sawDown, c.pageSees) << log.join(QLatin1Char('|')).toStdString();
+    }
+  }
+}

@@ -3,9 +3,13 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
 
 #include "app/ProgramSession.h"
 #include "mainwindow/Form1.h"
+#include "mainwindow/WindowKeys.h"
 #include "support/GuiHelpers.h"
 #include "support/TempDriveC.h"
 
@@ -111,4 +115,27 @@ TEST_F(MenusTest, OnlyTheDesignedKeysAreShortcuts) {
   collect(window->popup(QStringLiteral("Mnu_Menu"))->actions());
   keys.sort();
   EXPECT_EQ(keys, (QStringList{"Del", "F1", "F12", "F2", "F3", "F4", "F6", "F7", "F8"}));
+}
+
+// 刷新网页(&F5) names a key without the key being its shortcut: the key table
+// says where that key is answered, so the label never promises a key nobody takes.
+TEST_F(MenusTest, AnItemWhoseLabelNamesAKeyHasThatKeyInTheKeyTable) {
+  const QRegularExpression namesKey(QStringLiteral("\\(&(F\\d+)\\)"));
+  int labelsNamingKeys = 0;
+  std::function<void(const QList<QAction*>&)> check = [&](const QList<QAction*>& actions) {
+    for (QAction* a : actions) {
+      if (a->menu()) check(a->menu()->actions());
+      const QRegularExpressionMatch m = namesKey.match(a->text());
+      if (!m.hasMatch()) continue;
+      ++labelsNamingKeys;
+      const auto& rows = window_keys::table();
+      const bool answered = std::any_of(rows.begin(), rows.end(), [&](const window_keys::Key& row) {
+        return a->objectName() == QLatin1String(row.menuItem) && row.modifiers == Qt::NoModifier &&
+               QKeySequence(row.key).toString() == m.captured(1);
+      });
+      EXPECT_TRUE(answered) << a->objectName().toStdString() << " " << a->text().toStdString();
+    }
+  };
+  check(window->menuBar()->actions());
+  EXPECT_GT(labelsNamingKeys, 0);
 }

@@ -1,0 +1,58 @@
+#include "mainwindow/WindowKeys.h"
+
+namespace window_keys {
+
+namespace {
+using browser_commands::Command;
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kCtrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
+}  // namespace
+
+const QList<Key>& table() {
+  static const QList<Key> keys = {
+      {Qt::Key_M, kCtrl, Stage::BeforePage, Command::ToggleMute, ""},
+      // "+" is Shift+= on most layouts: both, with Shift or without.
+      {Qt::Key_Equal, kCtrl, Stage::BeforePage, Command::ZoomIn, ""},
+      {Qt::Key_Equal, kCtrlShift, Stage::BeforePage, Command::ZoomIn, ""},
+      {Qt::Key_Plus, kCtrl, Stage::BeforePage, Command::ZoomIn, ""},
+      {Qt::Key_Plus, kCtrlShift, Stage::BeforePage, Command::ZoomIn, ""},
+      {Qt::Key_Minus, kCtrl, Stage::BeforePage, Command::ZoomOut, ""},
+      {Qt::Key_0, kCtrl, Stage::BeforePage, Command::ZoomReset, ""},
+      // Ctrl+S alone stays the page's.
+      {Qt::Key_S, kCtrlShift, Stage::BeforePage, Command::SaveScreenshot, ""},
+
+      // Exactly these modifiers: Backspace and Ctrl+R are left to the page,
+      // where a game or a text field may want them.
+      {Qt::Key_F5, kNone, Stage::AfterPage, Command::Reload, "shuaxin"},
+      {Qt::Key_Left, kAlt, Stage::AfterPage, Command::GoBack, ""},
+      {Qt::Key_Right, kAlt, Stage::AfterPage, Command::GoForward, ""},
+
+      {Qt::Key_F1, kNone, Stage::MenuItem, Command::MenuItem, "dl01"},
+      {Qt::Key_F2, kNone, Stage::MenuItem, Command::MenuItem, "dl02"},
+      {Qt::Key_F3, kNone, Stage::MenuItem, Command::MenuItem, "dl03"},
+      {Qt::Key_F4, kNone, Stage::MenuItem, Command::MenuItem, "djs"},
+      {Qt::Key_F6, kNone, Stage::MenuItem, Command::MenuItem, "nmcsj"},
+      {Qt::Key_F7, kNone, Stage::MenuItem, Command::MenuItem, "dly"},
+      {Qt::Key_F8, kNone, Stage::MenuItem, Command::MenuItem, "ncdl"},
+      {Qt::Key_F12, kNone, Stage::MenuItem, Command::MenuItem, "qq"},
+      {Qt::Key_Delete, kNone, Stage::MenuItem, Command::MenuItem, "kjdl"},
+  };
+  return keys;
+}
+
+const Key* find(Stage stage, int key, Qt::KeyboardModifiers modifiers) {
+  if (stage == Stage::BeforePage) modifiers &= ~Qt::KeypadModifier;
+  for (const Key& row : table())
+    if (row.stage == stage && row.key == key && row.modifiers == modifiers) return &row;
+  return nullptr;
+}
+
+int menuShortcut(const QString& item) {
+  for (const Key& row : table())
+    if (row.stage == Stage::MenuItem && item == QLatin1String(row.menuItem)) return row.key;
+  return 0;
+}
+
+}  // namespace window_keys

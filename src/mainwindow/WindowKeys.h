@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <Qt>
+
+#include "mainwindow/BrowserCommands.h"
+
+// Every key a main window answers, in one table: where in the key's way it
+// acts and what it does. The window's one dispatcher and its menus read it;
+// nothing else decides a key.
+namespace window_keys {
+
+enum class Stage {
+  // Taken where the window gets its input, before the page sees it, wherever
+  // the focus is in the window: the browser commands.
+  BeforePage,
+  // Answered after the page was given the key and left it alone (no
+  // preventDefault), as the system's browser control answered it in its
+  // page; nothing while a box of the window has the focus.
+  AfterPage,
+  // A menu item's shortcut: reaches its item wherever the focus is in the
+  // active window, the page's keys included (the page never keeps it).
+  MenuItem,
+};
+
+struct Key {
+  int key;  // Qt::Key
+  Qt::KeyboardModifiers modifiers;
+  Stage stage;
+  browser_commands::Command command;  // MenuItem for the menu items' keys
+  // The item a MenuItem key triggers; for another key, the menu item whose
+  // label names the key (刷新网页(&F5)) without the key being its shortcut; else empty.
+  const char* menuItem;
+};
+
+const QList<Key>& table();
+// The row of a key pressed with `modifiers` at `stage`, null when the key is
+// nothing there. Before the page, the keypad's keys count as the main ones.
+const Key* find(Stage stage, int key, Qt::KeyboardModifiers modifiers);
+// The shortcut of the menu item named `item`, 0 when it has none.
+int menuShortcut(const QString& item);
+
+}  // namespace window_keys

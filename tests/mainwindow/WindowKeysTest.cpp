@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <set>
+
+#include "mainwindow/WindowKeys.h"
+
+using browser_commands::Command;
+using window_keys::Stage;
+
+namespace {
+
+std::string keyName(int key, Qt::KeyboardModifiers mods) {
+  return "key " + std::to_string(key) + " modifiers " + std::to_string(int(mods));
+}
+
+const char* stageName(Stage stage) {
+  switch (stage) {
+    case Stage::BeforePage: return "before the page";
+    case Stage::AfterPage: return "after the page";
+    case Stage::MenuItem: return "menu item";
+  }
+  return "?";
+}
+
+// What a key is at each stage of its way: the command, and the menu item for the menus' keys.
+TEST(WindowKeys, EveryKeyWhereItActsAndWhatItDoes) {
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier,
+                              pad = Qt::KeypadModifier, none = Qt::NoModifier;
+  const struct {
+    int key;
+    Qt::KeyboardModifiers mods;
+    Command before, after, menu;  // at each stage; None where it is nothing
+    const char* item;             // the menu item a menu key triggers
+  } cases[] = {
+      {Qt::Key_M, ctrl, Command::ToggleMute, Command::None, Command::None, ""},
+      {Qt::Key_M, ctrl | shift, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_M, none, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_Equal, ctrl, Command::ZoomIn, Command::None, Command::None, ""},
+      {Qt::Key_Plus, ctrl | shift, Command::ZoomIn, Command::None, Command::None, ""},  // "+" is Shift+= on most layouts
+      {Qt::Key_Plus, ctrl | pad, Command::ZoomIn, Command::None, Command::None, ""},
+      {Qt::Key_Minus, ctrl, Command::ZoomOut, Command::None, Command::None, ""},
+      {Qt::Key_Minus, ctrl | pad, Command::ZoomOut, Command::None, Command::None, ""},
+      {Qt::Key_Minus, ctrl | shift, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_0, ctrl, Command::ZoomReset, Command::None, Command::None, ""},
+      {Qt::Key_0, ctrl | pad, Command::ZoomReset, Command::None, Command::None, ""},
+      {Qt::Key_0, ctrl | alt, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_S, ctrl | shift, Command::SaveScreenshot, Command::None, Command::None, ""},
+      {Qt::Key_S, ctrl, Command::None, Command::None, Command::None, ""},  // the page's own Ctrl+S stays the page's
+      // Only the page's leftover keys reload and move in the history.
+      {Qt::Key_F5, none, Command::None, Command::Reload, Command::None, ""},
+      {Qt::Key_F5, ctrl, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_F5, shift, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_F5, alt, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_Left, alt, Command::None, Command::GoBack, Command::None, ""},
+      {Qt::Key_Right, alt, Command::None, Command::GoForward, Command::None, ""},
+      {Qt::Key_Left, none, Command::None, Command::None, Command::None, ""},  // the page's arrows stay the game's
+      {Qt::Key_Right, none, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_Left, alt | shift, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_Left, alt | ctrl, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_Left, alt | pad, Command::None, Command::None, Command::None, ""},  // the keypad's arrow with Alt types a character code on Windows
+      {Qt::Key_Backspace, none, Command::None, Command::None, Command::None, ""},  // a game's or a field's key, not back
+      {Qt::Key_R, ctrl, Command::None, Command::None, Command::None, ""},
+      // The menus' keys: whatever the page does with them.
+      {Qt::Key_F1, none, Command::None, Command::None, Command::MenuItem, "dl01"},
+      {Qt::Key_F2, none, Command::None, Command::None, Command::MenuItem, "dl02"},
+      {Qt::Key_F3, none, Command::None, Command::None, Command::MenuItem, "dl03"},
+      {Qt::Key_F4, none, Command::None, Command::None, Command::MenuItem, "djs"},
+      {Qt::Key_F6, none, Command::None, Command::None, Command::MenuItem, "nmcsj"},
+      {Qt::Key_F7, none, Command::None, Command::None, Command::MenuItem, "dly"},
+      {Qt::Key_F8, none, Command::None, Command::None, Command::MenuItem, "ncdl"},
+      {Qt::Key_F12, none, Command::None, Command::None, Command::MenuItem, "qq"},
+      {Qt::Key_Delete, none, Command::None, Command::None, Command::MenuItem, "kjdl"},
+      {Qt::Key_F8, ctrl, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_Delete, shift, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_F9, none, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_F10, none, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_F11, none, Command::None, Command::None, Command::None, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(keyName(c.key, c.mods));
+    const std::pair<Stage, Command> stages[] = {
+        {Stage::BeforePage, c.before}, {Stage::AfterPage, c.after}, {Stage::MenuItem, c.menu}};
+    for (const auto& [stage, expected] : stages) {
+      const window_keys::Key* row = window_keys::find(stage, c.key, c.mods);
+      EXPECT_EQ(row ? row->command : Command::None, expected) << stageName(stage);
+      if (row && stage == Stage::MenuItem) {
+        EXPECT_STREQ(row->menuItem, c.item);
+      }
+    }
+    if (*c.item) {
+      EXPECT_EQ(window_keys::menuShortcut(QString::fromLatin1(c.item)), c.key);
+    }
+  }
+}
+
+// One answer per key and stage, and each menu item at most one key: a second
+// row would be dead or would make the menu's shortcut disagree with the dispatcher.
+TEST(WindowKeys, NoKeyIsDecidedTwice) {
+  std::set<std::tuple<int, int, int>> seen;
+  std::set<std::string> items;
+  for (const window_keys::Key& row : window_keys::table()) {
+    SCOPED_TRACE(keyName(row.key, row.modifiers));
+    EXPECT_TRUE(seen.insert({int(row.stage), row.key, int(row.modifiers)}).second);
+    EXPECT_EQ(row.command == Command::MenuItem, row.stage == Stage::MenuItem);
+    if (row.stage == Stage::MenuItem) {
+      EXPECT_TRUE(items.insert(row.menuItem).second) << row.menuItem;
+    }
+  }
+  EXPECT_EQ(window_keys::menuShortcut(QStringLiteral("shuaxin")), 0) << "F5 is answered after the page, not by the item";
+}
+
+}  // namespace
