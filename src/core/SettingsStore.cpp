@@ -20,25 +20,38 @@ std::string bytes(const QString& text) { return gbk::encode(text).toStdString();
 
 QString text(const std::string& bytes) { return gbk::decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))); }
 
-// Reads one key into a field of the given width.
-QString field(const keys::Key& key, int buffer, int width) {
-  return conversions::cutToWidth(SettingsStore::read(key, buffer), width);
+using Reader = QString (*)(const keys::Key& key, int bufferSize);
+
+QString fromFile(const keys::Key& key, int bufferSize) { return SettingsStore::read(key, bufferSize); }
+
+QString fromDefaults(const keys::Key& key, int bufferSize) {
+  return SettingsStore::defaultValue(key.sectionText(), key.nameText(), bufferSize);
 }
 
-void loadStartupFlagKeys(SettingsRecord& r) {
+// Every key, each cut to its field's width, then what the record derives from them.
+void loadWith(SettingsRecord& r, Reader read) {
+  const auto field = [read](const keys::Key& key, int buffer, int width) {
+    return conversions::cutToWidth(read(key, buffer), width);
+  };
   r.countdownTool = field(keys::kCountdownTool, 8, SettingsRecord::kNarrow);
   r.farmData = field(keys::kFarmData, 8, SettingsRecord::kNarrow);
   r.about = field(keys::kAbout, 8, SettingsRecord::kNarrow);
-}
-
-void loadMainAndLater(SettingsRecord& r) {
+  r.version = field(keys::kVersion, 8, SettingsRecord::kWide);
   r.alarmTool = field(keys::kAlarmTool, 8, SettingsRecord::kNarrow);
+  r.autoTools = field(keys::kAutoTools, 8, SettingsRecord::kNarrow);
   r.yellowHandPeriod = field(keys::kYellowHandPeriod, 8, SettingsRecord::kNarrow);
   r.enterPeriod = field(keys::kEnterPeriod, 8, SettingsRecord::kNarrow);
   for (int i = 0; i < 3; ++i) r.password[i] = field(keys::kPassword[i], 16, SettingsRecord::kWide);
   for (int i = 0; i < 3; ++i) r.displayName[i] = field(keys::kDisplayName[i], 16, SettingsRecord::kWide);
   for (int i = 0; i < 3; ++i) r.account[i] = field(keys::kAccount[i], 16, SettingsRecord::kWide);
   r.dravo = field(keys::kDravo, 8, SettingsRecord::kNarrow);
+
+  r.fileVersion = conversions::trimBlanks(r.version);
+  r.countdownToolFlag = SettingsStore::startupFlag(r.countdownTool);
+  r.farmDataFlag = SettingsStore::startupFlag(r.farmData);
+  r.aboutFlag = SettingsStore::startupFlag(r.about);
+  r.alarmToolFlag = SettingsStore::toolSwitch(r.alarmTool);
+  r.autoToolsFlag = SettingsStore::toolSwitch(r.autoTools);
 }
 
 }  // namespace
@@ -82,46 +95,13 @@ bool SettingsStore::writeDefaultFile(QString* error) {
   return false;
 }
 
-void SettingsStore::loadStartupKeys(SettingsRecord& r) {
-  loadStartupFlagKeys(r);
-  r.version = field(keys::kVersion, 8, SettingsRecord::kWide);
-  r.fileVersion = conversions::trimBlanks(r.version);
-}
+void SettingsStore::load(SettingsRecord& r) { loadWith(r, fromFile); }
+
+void SettingsStore::loadDefaults(SettingsRecord& r) { loadWith(r, fromDefaults); }
 
 int SettingsStore::startupFlag(const QString& f) { return conversions::toWholeNumber(conversions::trimBlanks(f)).value_or(0); }
 
 int SettingsStore::toolSwitch(const QString& f) { return conversions::toWholeNumber(conversions::trimBlanks(f)).value_or(1); }
-
-void SettingsStore::applyStartupFlags(SettingsRecord& r) {
-  r.countdownTool = conversions::trimBlanks(r.countdownTool);
-  r.farmData = conversions::trimBlanks(r.farmData);
-  r.about = conversions::trimBlanks(r.about);
-  r.countdownToolFlag = startupFlag(r.countdownTool);
-  r.farmDataFlag = startupFlag(r.farmData);
-  r.aboutFlag = startupFlag(r.about);
-}
-
-void SettingsStore::loadMainWindowKeys(SettingsRecord& r) { loadMainAndLater(r); }
-
-void SettingsStore::loadDialogKeys(SettingsRecord& r) {
-  loadStartupFlagKeys(r);
-  loadMainAndLater(r);
-  // The main window reads "自动工具" into a field of its own; the record's is the dialog's.
-  r.autoTools = field(keys::kAutoTools, 8, SettingsRecord::kNarrow);
-  for (QString* f : {&r.countdownTool, &r.farmData, &r.about, &r.alarmTool, &r.autoTools, &r.yellowHandPeriod,
-                     &r.enterPeriod, &r.dravo})
-    *f = conversions::trimBlanks(*f);
-  for (int i = 0; i < 3; ++i) {
-    r.password[i] = conversions::trimBlanks(r.password[i]);
-    r.displayName[i] = conversions::trimBlanks(r.displayName[i]);
-    r.account[i] = conversions::trimBlanks(r.account[i]);
-  }
-  r.countdownToolFlag = startupFlag(r.countdownTool);
-  r.farmDataFlag = startupFlag(r.farmData);
-  r.aboutFlag = startupFlag(r.about);
-  r.alarmToolFlag = toolSwitch(r.alarmTool);
-  r.autoToolsFlag = toolSwitch(r.autoTools);
-}
 
 bool SettingsStore::isCurrentVersion(const QString& trimmedVersion) {
   const auto value = conversions::toDecimal(trimmedVersion);

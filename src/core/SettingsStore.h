@@ -24,14 +24,12 @@ class SettingsStore {
   static QByteArray defaultFileBytes();
   static bool writeDefaultFile(QString* error = nullptr);
 
-  // Start-up: the four [tk_frist] keys, then the trimmed version.
-  static void loadStartupKeys(SettingsRecord& record);
-  // Start-up, after the version check: the three flags.
-  static void applyStartupFlags(SettingsRecord& record);
-  // Main window load: [tk_main] but "自动工具" (the window reads that one for itself), [tk_admin], [tk_vip].
-  static void loadMainWindowKeys(SettingsRecord& record);
-  // Settings dialog load: everything, trimmed, with all five flags.
-  static void loadDialogKeys(SettingsRecord& record);
+  // Every key, each as read (cut to its field's width), the trimmed version
+  // and all five flags: the one load of the record, at each start (and when
+  // the settings dialog opens, as it writes every switch back).
+  static void load(SettingsRecord& record);
+  // The same, as the default file would give it.
+  static void loadDefaults(SettingsRecord& record);
 
   // "运行版本" equals 6.012 as a number; a non-number never does.
   static bool isCurrentVersion(const QString& trimmedVersion);

@@ -24,7 +24,6 @@
 #include "core/SettingsConversions.h"
 #include "core/SettingsKeys.h"
 #include "core/SettingsRecord.h"
-#include "core/SettingsStore.h"
 #include "formats/Twips.h"
 #include "mainwindow/AlarmPanel.h"
 #include "web/PageWatch.h"
@@ -196,7 +195,7 @@ void Form1::buildMenus() {
 // ---------------------------------------------------------------- load
 
 void Form1::Form_Load() {
-  SettingsRecord& record = SettingsRecord::global();
+  const SettingsRecord& record = SettingsRecord::global();
   WebBrowser1->Navigate(pages::qzoneHome());
   WebBrowser1->setSilent(true);
 
@@ -224,11 +223,9 @@ void Form1::Form_Load() {
   if (m_account != 0) m_trayIcon->setAccountShown(account_window::name(m_account, SettingsRecord::global()));
   m_trayIcon->add();
 
-  SettingsStore::loadMainWindowKeys(record);
-  m_autoToolsField = conversions::cutToWidth(SettingsStore::read(settings_keys::kAutoTools, 8),
-                                            SettingsRecord::kNarrow);
-  if (SettingsStore::toolSwitch(record.alarmTool) == 0) m_alarmPanel->setShown(false);
-  if (SettingsStore::toolSwitch(m_autoToolsField) == 0) {
+  // The record as the start read it.
+  if (record.alarmToolFlag == 0) m_alarmPanel->setShown(false);
+  if (record.autoToolsFlag == 0) {
     Check1->hide();
     Check2->hide();
     Check1->setChecked(false);

@@ -204,7 +204,6 @@ class Form1 : public QMainWindow {
   void setTitle(const QString& title);
   int m_basewidth = 0;
   int m_baseheight = 0;
-  QString m_autoToolsField;
   QWidget* m_client = nullptr;
   std::vector<LaidOutControl> m_laidOut;
   WebBrowser* WebBrowser1 = nullptr;

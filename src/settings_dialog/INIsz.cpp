@@ -17,6 +17,7 @@
 #include "core/MorvanePaths.h"
 #include "core/Session.h"
 #include "core/SettingsRecord.h"
+#include "core/SettingsConversions.h"
 #include "core/SettingsStore.h"
 #include "core/SettingsStoreTransaction.h"
 #include "platform/desktop/MessageBox.h"
@@ -199,14 +200,17 @@ QAction* INIsz::item(const QString& name) const { return findChild<QAction*>(nam
 
 void INIsz::Form_Load() {
   tool_window::makeTopmost(this);
+  // The dialog writes every switch back: it shows the file as it is now
+  // (another copy of the program, or the player's editor, may have changed
+  // it since the start), read whole into the record; each value trimmed.
   SettingsRecord& record = SettingsRecord::global();
-  SettingsStore::loadDialogKeys(record);
-
-  for (int i = 0; i < 3; ++i) m_password[i]->setText(record.password[i]);
-  Text4->setText(record.yellowHandPeriod);
-  Text5->setText(record.enterPeriod);
-  for (int i = 0; i < 3; ++i) m_account[i]->setText(record.account[i]);
-  for (int i = 0; i < 3; ++i) m_displayName[i]->setText(record.displayName[i]);
+  SettingsStore::load(record);
+  using conversions::trimBlanks;
+  for (int i = 0; i < 3; ++i) m_password[i]->setText(trimBlanks(record.password[i]));
+  Text4->setText(trimBlanks(record.yellowHandPeriod));
+  Text5->setText(trimBlanks(record.enterPeriod));
+  for (int i = 0; i < 3; ++i) m_account[i]->setText(trimBlanks(record.account[i]));
+  for (int i = 0; i < 3; ++i) m_displayName[i]->setText(trimBlanks(record.displayName[i]));
 
   Check1->setChecked(record.countdownToolFlag == 1);
   Check2->setChecked(record.farmDataFlag == 1);

@@ -46,7 +46,8 @@ void Form0::runSequence() {
     QString error;
     if (!SettingsStore::writeDefaultFile(&error)) m_problems << paths::settingsFile() + QStringLiteral("：") + error;
   }
-  SettingsStore::loadStartupKeys(record);
+  // The one load of the record: every window takes what it needs from it.
+  SettingsStore::load(record);
 
   // A settings file of another version is replaced by the defaults; the old
   // file is kept as saveset.ini.bak. The nested pass never resets again, so
@@ -58,7 +59,6 @@ void Form0::runSequence() {
     m_inVersionReset = false;
   }
 
-  SettingsStore::applyStartupFlags(record);
   // The player's mute choice of an earlier run, before any browser opens.
   // The browsers' storage: a failure means the login is not kept, which the player must know.
   const QString browserProblem = m_session.browserStoreProblem();

@@ -80,7 +80,8 @@ TEST_F(AccountWindows, TwoAccountsPlayAtOnceEachWithItsOwnLogin) {
   file.replace(gbk::encode(QStringLiteral("yy01=自定义1")), gbk::encode(QStringLiteral("yy01=农场大号")));
   file.replace("xx01=0", "xx01=pw-secret");
   drive.writeFile(paths::settingsFile(), file);
-  Form1* shared = session.showDefaultWindow();
+  session.start();
+  Form1* shared = session.defaultWindow();
   Form1* one = session.openAccountWindow(1);
   Form1* two = session.openAccountWindow(2);
   ASSERT_NE(one, two);

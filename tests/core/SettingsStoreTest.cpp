@@ -61,11 +61,10 @@ TEST(SettingsStore, ReadsThroughTheBufferLimits) {
   writeSettings(drive, g("[tk_frist]\r\n运行版本=6.01200009\r\n倒计时工具= 1 \r\n[tk_admin]\r\nyy01=一二三四五六七八\r\n"
                          "zz01=123456789012345678\r\n[tk_main]\r\n黄手=0.5\r\n"));
   SettingsRecord r;
-  SettingsStore::loadStartupKeys(r);
+  SettingsStore::load(r);
   EXPECT_EQ(r.version, QStringLiteral("6.01200"));  // 8-byte buffer: 7 bytes
   EXPECT_TRUE(SettingsStore::isCurrentVersion(r.fileVersion));
   EXPECT_EQ(r.countdownTool, QStringLiteral("1"));  // the reader strips blanks around values
-  SettingsStore::loadMainWindowKeys(r);
   EXPECT_EQ(r.displayName[0], QStringLiteral("一二三四五六七"));  // 16 bytes: 7 characters
   EXPECT_EQ(r.account[0], QStringLiteral("123456789012345"));
   EXPECT_EQ(r.yellowHandPeriod, QStringLiteral("0.5"));
@@ -92,12 +91,12 @@ TEST(SettingsStore, FlagsAndSwitches) {
   }
 }
 
-TEST(SettingsStore, DialogLoadTrimsAndSetsAllFlags) {
+TEST(SettingsStore, TheLoadSetsAllFiveFlags) {
   TempDriveC drive;
   writeSettings(drive, g("[tk_frist]\r\n倒计时工具=1\r\n农牧场数据=2\r\n关于=0\r\n[tk_main]\r\n闹铃工具=0\r\n自动工具=3\r\n"
                          "[tk_admin]\r\nxx02=secret\r\n[tk_vip]\r\ndravo=7\r\n"));
   SettingsRecord r;
-  SettingsStore::loadDialogKeys(r);
+  SettingsStore::load(r);
   EXPECT_EQ(r.countdownToolFlag, 1);
   EXPECT_EQ(r.farmDataFlag, 2);
   EXPECT_EQ(r.aboutFlag, 0);
@@ -118,7 +117,7 @@ TEST(SettingsStore, NonGbkBytesDecodeWithReplacement) {
   TempDriveC drive;
   writeSettings(drive, QByteArray("[tk_admin]\r\nyy01=A\xff\x80Z\r\n"));
   SettingsRecord r;
-  SettingsStore::loadMainWindowKeys(r);
+  SettingsStore::load(r);
   EXPECT_TRUE(r.displayName[0].startsWith(QLatin1Char('A')));
   EXPECT_TRUE(r.displayName[0].contains(QChar(QChar::ReplacementCharacter)));
 }

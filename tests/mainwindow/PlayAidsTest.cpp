@@ -38,7 +38,9 @@ class PlayAidsTest : public ::testing::Test {
     const qsizetype to = file.indexOf("[tk_admin]");
     file.replace(from, to - from, gbk::encode(QString::fromUtf8(mainSection)));
     drive.writeFile(paths::settingsFile(), file);
-    return gui_test::session().showDefaultWindow();
+    // As the program starts: the start reads the file, the main window takes its part.
+    gui_test::session().start();
+    return gui_test::session().defaultWindow();
   }
   QCheckBox* check(Form1* w, const char* name) { return qobject_cast<QCheckBox*>(w->control(QString::fromUtf8(name))); }
   TempDriveC drive;

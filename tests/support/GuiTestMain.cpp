@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "app/ProgramSession.h"
+#include "core/SettingsRecord.h"
+#include "core/SettingsStore.h"
 #include "core/ShellPreferences.h"
 #include "platform/RunState.h"
 #include "platform/desktop/MessageBox.h"
@@ -20,7 +22,8 @@ namespace {
 RecordingHttpServer* g_server = nullptr;
 
 // Each case starts from the process-wide state of a fresh run: nothing told
-// yet, no zoom chosen, the system's time. So a case passes alone, again, or in any order.
+// yet, no zoom chosen, the system's time, the settings record as a start over
+// the default file reads it. So a case passes alone, again, or in any order.
 class FreshRunState : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { gui_test::startFreshRun(); }
 };
@@ -34,6 +37,7 @@ __attribute__((weak)) QByteArray gui_test::extraHostRules() { return {}; }
 void gui_test::startFreshRun() {
   RunState::current().resetToFreshRun();
   ShellPreferences::forgetRunChoices();
+  SettingsStore::loadDefaults(SettingsRecord::global());
 }
 
 int main(int argc, char** argv) {
