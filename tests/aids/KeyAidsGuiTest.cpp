@@ -10,6 +10,7 @@
 
 #include "aids/AutoKeyAid.h"
 #include "platform/keys/KeySender.h"
+#include "support/TimerTicks.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ class KeyAids : public ::testing::Test {
 
   // Sends a marker key and waits for it: every key sent earlier on the same
   // connection has then been delivered, so the count before it is final.
-  size_t pressesBeforeMarker() {
+  size_t pressesBeforeMarker() { return pressesBeforeMarkerAfter(0); }
+  // The same from press `from` on: the presses between it and the new marker.
+  size_t pressesBeforeMarkerAfter(size_t from) {
     const size_t before = recorder.presses.size();
     EXPECT_TRUE(sender->send("z"));
     EXPECT_TRUE(waitFor([&] {
@@ -74,9 +77,9 @@ class KeyAids : public ::testing::Test {
         if (recorder.presses[i].key == Qt::Key_Z) return true;
       return false;
     }));
-    size_t n = 0;
+    size_t n = from;
     while (n < recorder.presses.size() && recorder.presses[n].key != Qt::Key_Z) ++n;
-    return n;
+    return n - from;
   }
 
   std::shared_ptr<KeySender> sender;
@@ -119,9 +122,12 @@ TEST_F(KeyAids, YellowHandSendsTThenBackSpaceAndStopsWhenDisabled) {
     EXPECT_EQ(recorder.presses[i].key, i % 2 == 0 ? Qt::Key_T : Qt::Key_Backspace) << "press " << i;
   EXPECT_EQ(edit->text(), "z") << "every t was taken back by its Backspace";
 
-  // Nothing more arrives after the marker once the aid is off.
-  QTest::qWait(200);
-  EXPECT_EQ(recorder.presses.size(), n + 1);
+  // Nothing more arrives after the marker once the aid is off: while a timer
+  // of its interval fires five times, then a second marker, nothing comes
+  // between the two markers.
+  ASSERT_TRUE(timer_ticks::letTimerFire(20, 5));
+  EXPECT_EQ(pressesBeforeMarkerAfter(n + 1), 0u);
+  EXPECT_EQ(recorder.presses.size(), n + 2);
   EXPECT_EQ(unavailable.count(), 0);
 }
 
@@ -141,7 +147,8 @@ TEST_F(KeyAids, IntervalZeroNeverFiresEvenWhenEnabled) {
   aid.setEnabled(true);
   EXPECT_TRUE(aid.isEnabled());
   EXPECT_FALSE(aid.isTicking());
-  QTest::qWait(200);
+  // A 0 ms timer would have fired many times while one of 20 ms fires five times.
+  ASSERT_TRUE(timer_ticks::letTimerFire(20, 5));
   EXPECT_EQ(pressesBeforeMarker(), 0u);
 
   // A later non-zero interval starts it; going back to 0 silences it again.

@@ -13,6 +13,7 @@
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/TempDriveC.h"
+#include "support/TimerTicks.h"
 #include "web/WebBrowser.h"
 
 namespace {
@@ -59,8 +60,9 @@ TEST(AidsOnWayland, EnterAidTypesIntoOurPageAndStops) {
   check2->setChecked(false);
   const int atSwitch = markAndCount(1);
   EXPECT_GE(atSwitch, 5);
-  // Three of its periods later nothing more has come.
-  QTest::qWait(3 * kPeriodMs);
+  // While a timer of its period fires three times nothing more comes: its
+  // keys would reach the page before the next mark.
+  ASSERT_TRUE(timer_ticks::letTimerFire(kPeriodMs, 3));
   EXPECT_EQ(markAndCount(2), atSwitch) << "keys after the switch";
   EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
   gui_test::closeAllWindows();

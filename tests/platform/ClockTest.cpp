@@ -5,7 +5,14 @@
 #include <QThread>
 #include <cstdio>
 #ifdef __linux__
+#include <sched.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 #endif
 
 #include "platform/Clock.h"
@@ -72,6 +79,75 @@ qint64 leadOverMonotonicMs() {
   return Clock().monotonicMs() - monotonic;
 }
 
+// Whether this system lets the test make a time namespace, and how: the
+// reasons a namespace may be missing are told apart from anything else, so
+// only they skip the test (tests/allowed_skips.txt lists them).
+struct TimeNamespace {
+  bool possible = false;
+  bool needsUserNamespace = false;
+  std::string skipReason;  // set when the system cannot give one
+  std::string failure;     // set when the question itself went wrong
+};
+
+bool refusedErrno(int e) { return e == EPERM || e == ENOSPC || e == EUSERS; }
+
+TimeNamespace probeTimeNamespace() {
+  TimeNamespace result;
+  if (::access("/proc/self/ns/time", F_OK) != 0) {
+    if (errno == ENOENT) {
+      result.skipReason = "no time namespace: the kernel has none (before Linux 5.6)";
+    } else {
+      result.failure = std::string("/proc/self/ns/time: ") + std::strerror(errno);
+    }
+    return result;
+  }
+  // Asked in a child that is thrown away: the namespaces it makes end with it.
+  // A single-threaded child also may make a user namespace, which a threaded
+  // process may not.
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    result.failure = std::string("pipe: ") + std::strerror(errno);
+    return result;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    int errs[2] = {0, 0};
+    if (::unshare(CLONE_NEWTIME) != 0) {
+      errs[0] = errno;
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWTIME) != 0) errs[1] = errno;
+    }
+    const bool written = ::write(fds[1], errs, sizeof errs) == static_cast<ssize_t>(sizeof errs);
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    result.failure = std::string("fork: ") + std::strerror(errno);
+    ::close(fds[0]);
+    return result;
+  }
+  int errs[2] = {0, 0};
+  const ssize_t got = ::read(fds[0], errs, sizeof errs);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (got != static_cast<ssize_t>(sizeof errs) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    result.failure = "the child asking for a time namespace did not answer";
+    return result;
+  }
+  if (errs[0] == 0 || errs[1] == 0) {
+    result.possible = true;
+    result.needsUserNamespace = errs[0] != 0;
+  } else if (refusedErrno(errs[0]) && refusedErrno(errs[1])) {
+    result.skipReason = std::string("no time namespace: unshare refused: ") + std::strerror(errs[0]) + "; " +
+                        std::strerror(errs[1]) + " with a user namespace of its own";
+  } else {
+    result.failure = std::string("unshare(CLONE_NEWTIME): ") + std::strerror(errs[0]) +
+                     "; with a user namespace of its own: " + std::strerror(errs[1]);
+  }
+  return result;
+}
+
 }  // namespace
 
 // The system's count keeps running while the machine is suspended. A suspend
@@ -84,23 +160,25 @@ TEST(Clock, SystemCountIncludesSuspendedTime) {
     std::printf("lead %lld\n", static_cast<long long>(leadOverMonotonicMs()));
     return;
   }
+  const TimeNamespace ns = probeTimeNamespace();
+  ASSERT_TRUE(ns.failure.empty()) << ns.failure;
+  if (!ns.possible) GTEST_SKIP() << ns.skipReason;
+
   const QStringList filter{QCoreApplication::applicationFilePath(),
                            QStringLiteral("--gtest_filter=Clock.SystemCountIncludesSuspendedTime")};
   QProcess probe;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("MORVANE_CLOCK_PROBE"), QStringLiteral("1"));
   probe.setProcessEnvironment(env);
-  QString output, failure;
   // A user namespace of its own lets an ordinary user make the time namespace.
-  for (const QStringList& prefix : {QStringList{"-T"}, QStringList{"-U", "-r", "-T"}}) {
-    probe.start(QStringLiteral("unshare"), prefix + QStringList{"--boottime", "3600"} + filter);
-    probe.waitForFinished(30'000);
-    output = QString::fromLocal8Bit(probe.readAllStandardOutput());
-    if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0 && output.contains("lead ")) break;
-    failure += QString::fromLocal8Bit(probe.readAllStandardError()) + probe.errorString() + "; ";
-    output.clear();
-  }
-  if (output.isEmpty()) GTEST_SKIP() << "no time namespace here: " << failure.toStdString();
+  const QStringList prefix = ns.needsUserNamespace ? QStringList{"-U", "-r", "-T"} : QStringList{"-T"};
+  probe.start(QStringLiteral("unshare"), prefix + QStringList{"--boottime", "3600"} + filter);
+  ASSERT_TRUE(probe.waitForFinished(120'000)) << "unshare " << prefix.join(' ').toStdString() << ": "
+                                              << probe.errorString().toStdString();
+  const QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
+  ASSERT_TRUE(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0 && output.contains("lead "))
+      << "the copy in a time namespace failed (exit " << probe.exitCode() << "): "
+      << QString::fromLocal8Bit(probe.readAllStandardError()).toStdString() << output.toStdString();
   const qint64 here = leadOverMonotonicMs();
   const qint64 there = output.section(QStringLiteral("lead "), 1).section('\n', 0, 0).toLongLong();
   EXPECT_NEAR(double(there - here), 3600.0 * 1000, 100.0) << "the count stops while the machine sleeps";

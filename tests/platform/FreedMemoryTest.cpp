@@ -21,7 +21,7 @@ long residentKb() {
 
 TEST(FreedMemory, BlocksFreedBetweenLiveOnesGoBackToTheSystem) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps its own freed memory";
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory for itself";
 #endif
   // 32 MB in blocks small enough for the heap itself (not mappings of their
   // own), touched, each followed by a live block, so that freeing them leaves

@@ -120,6 +120,12 @@ void RecordingHttpServer::answer(QTcpSocket* socket, Request req) {
   for (const QByteArray& extra : reply.extraHeaders) head += extra + "\r\n";
   head += "\r\n";
   emit requestSeen(req);
+  if (reply.held) {
+    socket->write(head);
+    m_held.append({QPointer<QTcpSocket>(socket), reply.body});
+    m_mostHeld = std::max(m_mostHeld, heldAnswers());
+    return;
+  }
   if (reply.generatedSize > 0 || reply.dripMs > 0) {
     socket->write(head);
     stream(socket, reply);
@@ -127,6 +133,22 @@ void RecordingHttpServer::answer(QTcpSocket* socket, Request req) {
   }
   socket->write(head + reply.body);
   socket->disconnectFromHost();
+}
+
+int RecordingHttpServer::heldAnswers() const {
+  return int(std::count_if(m_held.cbegin(), m_held.cend(), [](const auto& h) {
+    return h.first && h.first->state() == QAbstractSocket::ConnectedState;
+  }));
+}
+
+void RecordingHttpServer::releaseHeld(int n) {
+  while (n > 0 && !m_held.isEmpty()) {
+    const auto [socket, body] = m_held.takeFirst();
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) continue;  // its peer gave up
+    socket->write(body);
+    socket->disconnectFromHost();
+    --n;
+  }
 }
 
 void RecordingHttpServer::stream(QTcpSocket* socket, const Reply& reply) {

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <functional>
@@ -36,6 +37,9 @@ class RecordingHttpServer : public QObject {
     qint64 generatedSize = 0;
     bool sendLength = true;  // false: no Content-Length, the body ends with the connection
     int dripMs = 0;          // > 0: the body goes one byte at a time, this far apart
+    // The head goes at once, the body only at releaseHeld(): an answer under
+    // way for as long as the test wants, however slow the machine.
+    bool held = false;
     // A hostile answer: when `raw` or `endless` is set, `raw` goes as it is
     // instead of the status line, headers and body made from the fields above.
     QByteArray raw;
@@ -67,6 +71,11 @@ class RecordingHttpServer : public QObject {
   int count(const std::function<bool(const Request&)>& match) const;
   // Endless answers still being written: each ends only when its peer hangs up.
   int endlessAnswers() const { return m_endlessAnswers; }
+  // Held answers (Reply::held) waiting for their body, the most there were
+  // at once, and the release of the oldest `n` of them (their bodies go).
+  int heldAnswers() const;
+  int mostHeldAnswers() const { return m_mostHeld; }
+  void releaseHeld(int n);
 
  signals:
   void requestSeen(const RecordingHttpServer::Request& request);
@@ -80,6 +89,8 @@ class RecordingHttpServer : public QObject {
   void sendRaw(QTcpSocket* socket, const Reply& reply);
   QList<Request> m_requests;
   int m_endlessAnswers = 0;
+  QList<QPair<QPointer<QTcpSocket>, QByteArray>> m_held;  // socket, body to send
+  int m_mostHeld = 0;
 };
 
 // The server of the GUI test main; all hosts resolve to it.

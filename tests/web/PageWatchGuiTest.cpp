@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 
@@ -32,6 +33,10 @@ class PageWatchTest : public BrowserWindowTest {
   }
 
   PageWatch& watch() { return *m_browser->pageWatch(); }
+  // Requests for the page's document so far.
+  static int pageLoads() {
+    return testServer().count([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/watch/farm.html"); });
+  }
   PageTroublePanel& panel() { return *m_browser->troublePanel(); }
   bool waitForState(PageWatch::State state, int ms = kWaitMs) {
     return gui_test::waitUntil([&] { return watch().state() == state; }, ms);
@@ -65,12 +70,13 @@ TEST_F(PageWatchTest, AKilledPageSaysSoAndComesBackFromTheButton) {
   EXPECT_TRUE(panel().detail().contains(QStringLiteral("内存不足"))) << panel().detail().toStdString();
   EXPECT_TRUE(panel().detail().contains(QStringLiteral("http://nc.qzone.qq.com/watch/farm.html")));
   EXPECT_FALSE(panel().waitButton()->isVisible());
-  // It stays so: nothing reloads by itself.
-  QTest::qWait(timing.autoReloadMs + 500);
-  EXPECT_EQ(watch().state(), PageWatch::State::Dead);
+  // It stays so: no reload is due, and the button's is the only load after the death.
+  EXPECT_EQ(watch().msToReload(), -1);
+  const int loadsBefore = pageLoads();
 
   panel().reloadButton()->click();
   ASSERT_TRUE(backAndAnswering());
+  EXPECT_EQ(pageLoads(), loadsBefore + 1);
   EXPECT_FALSE(panel().isVisible());
   EXPECT_EQ(marker(), QStringLiteral("undefined"));  // a new document
   EXPECT_TRUE(gui_test::evaluateInPage(m_browser, QStringLiteral("document.cookie")).toString().contains(QStringLiteral("login=kept")));
@@ -95,9 +101,10 @@ TEST_F(PageWatchTest, APageComesBackByItselfOnceThenWaits) {
 
   ASSERT_TRUE(killPageProcess());
   ASSERT_TRUE(waitForState(PageWatch::State::Dead));
-  QTest::qWait(timing.autoReloadMs * 3);
-  EXPECT_EQ(watch().state(), PageWatch::State::Dead);
+  // No second reload is due: the page waits for the player.
+  EXPECT_EQ(watch().msToReload(), -1);
   EXPECT_TRUE(panel().isVisible());
+  EXPECT_TRUE(panel().reloadButton()->isVisible());
 }
 
 // A page script in an endless loop: noticed while the program goes on, the
@@ -125,15 +132,42 @@ TEST_F(PageWatchTest, AHungPageIsNoticedAndReloadedFromTheChoice) {
   EXPECT_FALSE(panel().isVisible());
 }
 
-// A hidden page is not asked, so a throttled page never counts as hung.
+// A hidden page is not asked, so a throttled page never counts as hung. A
+// second watch on the same page, watching with three times the patience,
+// shows when the first would have judged it: once the second counts the
+// silent page as hung, the first (asking more often, giving up sooner) would
+// have too. The page stays busy until the test lets it go.
 TEST_F(PageWatchTest, AHiddenPageIsNotJudged) {
   PageWatch::Timing timing;
   timing.pingMs = 200;
   timing.hungMs = 1000;
   watch().setTiming(timing);
+  QSignalSpy changes(&watch(), &PageWatch::stateChanged);
+  RecordingHttpServer::Reply busy;
+  busy.contentType = "text/plain";
+  busy.body = "busy";
+  busy.dripMs = 20;  // a poll every few tens of milliseconds, not a flood
+  testServer().setRoute(QStringLiteral("/watch/go-on"), busy);
   m_browser->hide();
-  m_browser->page()->runJavaScript(QStringLiteral("setTimeout(function () { var end = Date.now() + 4000; while (Date.now() < end) {} }, 0), 0"));
-  QTest::qWait(3000);
+  // Kept with the browser, as its own watch is: the page may answer a question after the test.
+  auto* control = new PageWatch(m_browser->page(), m_browser);
+  PageWatch::Timing patient = timing;
+  patient.hungMs = 3 * timing.hungMs;
+  control->setTiming(patient);
+  // Busy in a loop of synchronous requests, which no question gets through.
+  m_browser->page()->runJavaScript(QStringLiteral(
+      "setTimeout(function () { for (;;) { var x = new XMLHttpRequest(); x.open('GET', '/watch/go-on', false); x.send();"
+      " if (x.responseText === 'stop') break; } }, 0), 0"));
+  control->setWatching(true);
+  EXPECT_TRUE(gui_test::waitUntil([&] { return control->state() == PageWatch::State::Hung; }, 120000));
+  RecordingHttpServer::Reply stop;
+  stop.contentType = "text/plain";
+  stop.body = "stop";
+  testServer().setRoute(QStringLiteral("/watch/go-on"), stop);
+  ASSERT_TRUE(gui_test::waitUntil([&] { return control->state() == PageWatch::State::Alive; }, 120000))
+      << "the page answers again";
+  control->setWatching(false);
+  EXPECT_EQ(changes.count(), 0) << "the hidden page was judged";
   EXPECT_EQ(watch().state(), PageWatch::State::Alive);
   m_browser->show();
 }

@@ -150,8 +150,12 @@ TEST_F(SoundWithServer, MissingFileFailsBeforePlayReturns) {
   EXPECT_FALSE(player.play(dir.path() + "/tkdstx.mp3"));
   ASSERT_EQ(failed.count(), 1);
   EXPECT_TRUE(failed.at(0).at(0).toString().contains("tkdstx.mp3"));
-  QTest::qWait(200);
-  EXPECT_EQ(finished.count(), 0);
+  // The chime played next is the marker: an end wrongly reported for the
+  // missing file would come before the chime's.
+  ASSERT_TRUE(player.play(chime()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (!finished.isEmpty() && !player.isPlaying()) || failed.count() > 1; }, 60'000));
+  EXPECT_EQ(failed.count(), 1);
+  EXPECT_EQ(finished.count(), 1) << "only the chime's end";
 }
 
 TEST_F(SoundWithServer, UndecodableFileFails) {

@@ -297,13 +297,13 @@ TEST_F(FlashBridgeAttackTest, AnAnswerIsNeverADocument) {
 }
 
 // Answers are bounded in size and time, policies too, and a page has a few
-// requests under way at once, the rest waiting.
+// requests under way at once, the rest waiting. Each row gets the time
+// limits that let only its own bound end it: the size rows have minutes
+// (a loaded machine may take seconds over 4 MiB), the time rows a short limit
+// under answers the server makes last far longer than that.
 TEST_F(FlashBridgeAttackTest, SizeTimeAndCountAreBounded) {
   FlashNetworkBridge::Limits limits;
   limits.maxBody = 4 * 1024 * 1024;
-  limits.answerMs = 3000;
-  limits.policyMs = 2000;
-  bridge()->setLimits(limits);
   RecordingHttpServer& server = testServer();
   Reply huge = reply(kGif, "image/gif");
   huge.generatedSize = 250ll * 1024 * 1024;
@@ -314,10 +314,13 @@ TEST_F(FlashBridgeAttackTest, SizeTimeAndCountAreBounded) {
   text.generatedSize = 100ll * 1024 * 1024;
   text.sendLength = false;
   server.setRoute(QStringLiteral("huge.assets.test"), QStringLiteral("/text.gif"), text);
+  // A byte every 200 ms: the GIF alone takes over 8 s, the filler minutes.
   Reply drip = reply(kGif, "image/gif");
   drip.dripMs = 200;
+  drip.generatedSize = 1000;
   server.setRoute(QStringLiteral("huge.assets.test"), QStringLiteral("/drip.gif"), drip);
-  // A policy that comes too slowly, and one that is too large: neither counts.
+  // A policy that comes too slowly (a byte every 100 ms, over 10 s in all),
+  // and one that is too large: neither counts.
   Reply slowPolicy = policyFile();
   slowPolicy.dripMs = 100;
   server.setRoute(QStringLiteral("slowpolicy.assets.test"), QStringLiteral("/crossdomain.xml"), slowPolicy);
@@ -327,37 +330,63 @@ TEST_F(FlashBridgeAttackTest, SizeTimeAndCountAreBounded) {
                              "</cross-domain-policy>"));
   server.setRoute(QStringLiteral("bigpolicy.assets.test"), QStringLiteral("/data.txt"), reply("data", "text/plain"));
 
+  constexpr int kLong = 120000, kShortAnswer = 3000, kShortPolicy = 2000;
   const struct {
     const char* tag;
     const char* url;
     const char* verdict;
+    int answerMs, policyMs;
   } rows[] = {
-      {"announced", "http://huge.assets.test/announced.gif", "refused:too large"},
-      {"unannounced", "http://huge.assets.test/unannounced.gif", "refused:too large"},
-      {"not-an-image", "http://huge.assets.test/text.gif", "refused:no policy"},
-      {"drip", "http://huge.assets.test/drip.gif", "failed:time limit"},
-      {"slow-policy", "http://slowpolicy.assets.test/data.txt", "refused:no policy"},
-      {"big-policy", "http://bigpolicy.assets.test/data.txt", "refused:no policy"},
+      {"announced", "http://huge.assets.test/announced.gif", "refused:too large", kLong, kLong},
+      {"unannounced", "http://huge.assets.test/unannounced.gif", "refused:too large", kLong, kLong},
+      {"not-an-image", "http://huge.assets.test/text.gif", "refused:no policy", kLong, kLong},
+      {"drip", "http://huge.assets.test/drip.gif", "failed:time limit", kShortAnswer, kLong},
+      {"slow-policy", "http://slowpolicy.assets.test/data.txt", "refused:no policy", kLong, kShortPolicy},
+      {"big-policy", "http://bigpolicy.assets.test/data.txt", "refused:no policy", kLong, kLong},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(ask(QString::fromLatin1(row.tag), QString::fromLatin1(row.url), "GET", nullptr, nullptr, 60000), QStringLiteral("error"))
+    limits.answerMs = row.answerMs;
+    limits.policyMs = row.policyMs;
+    bridge()->setLimits(limits);
+    EXPECT_EQ(ask(QString::fromLatin1(row.tag), QString::fromLatin1(row.url), "GET", nullptr, nullptr, 2 * kLong),
+              QStringLiteral("error"))
         << row.tag;
     EXPECT_EQ(log().filter(QString::fromLatin1(row.verdict) + QLatin1Char(' ') + QString::fromLatin1(row.url)).size(), 1)
         << row.tag << "\n" << logText();
   }
   EXPECT_EQ(log().filter(QStringLiteral("failed:policy time limit http://slowpolicy.assets.test")).size(), 1) << logText();
+  EXPECT_EQ(log().filter(QStringLiteral("failed:policy too large http://bigpolicy.assets.test")).size(), 1) << logText();
   // Neither data file went with a policy's rights (no cookies asked for, refused as text).
   EXPECT_EQ(seen([](const Request& r) { return r.host.endsWith(QLatin1String("policy.assets.test")) && r.path == QLatin1String("/data.txt"); }),
             2);
 
-  // Six slow images at once: four under way, two waiting, all six arrive.
-  drip.dripMs = 30;
-  server.setRoute(QStringLiteral("queue.assets.test"), QStringLiteral("/slow.gif"), drip);
-  limits.answerMs = 30000;
+  // Six images at once, their answers held by the server until the test lets
+  // them go: four reach it, two wait in the bridge; each answer let go lets
+  // one more in, and all six arrive.
+  const auto atServer = [&] {
+    return seen([](const Request& r) { return r.host == QLatin1String("queue.assets.test") && r.path.startsWith(QLatin1String("/slow.gif")); });
+  };
+  Reply held = reply(kGif, "image/gif");
+  held.held = true;
+  server.setRoute(QStringLiteral("queue.assets.test"), QStringLiteral("/slow.gif"), held);
+  limits.answerMs = kLong;
+  limits.policyMs = kLong;
+  limits.idleMs = kLong;  // a held answer is silent until let go
   bridge()->setLimits(limits);
   for (int i = 0; i < 6; ++i)
     send(QStringLiteral("q%1").arg(i), QStringLiteral("http://queue.assets.test/slow.gif?%1").arg(i));
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(result(QStringLiteral("q%1").arg(i), 60000), kGifLoaded) << i;
+  ASSERT_TRUE(gui_test::waitUntil([&] { return server.heldAnswers() == limits.perPage; }, kLong)) << server.heldAnswers();
+  for (int released = 1; released <= 2; ++released) {
+    // The next one comes in only once an answer is let go.
+    EXPECT_EQ(atServer(), limits.perPage + released - 1);
+    server.releaseHeld(1);
+    ASSERT_TRUE(gui_test::waitUntil([&] { return atServer() == limits.perPage + released; }, kLong)) << atServer();
+    ASSERT_TRUE(gui_test::waitUntil([&] { return server.heldAnswers() == limits.perPage; }, kLong));
+  }
+  server.releaseHeld(limits.perPage);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(result(QStringLiteral("q%1").arg(i), kLong), kGifLoaded) << i;
+  EXPECT_EQ(atServer(), 6);
+  EXPECT_EQ(server.mostHeldAnswers(), limits.perPage) << "answers under way at once, as the server saw them";
   EXPECT_EQ(bridge()->mostUnderWay(), limits.perPage);
 }
 

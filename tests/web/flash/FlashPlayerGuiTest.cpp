@@ -168,8 +168,14 @@ QStringList threadNames() {
 TEST_F(FlashPlayerTest, APlayingMovieReadsNoGamepads) {
   ASSERT_TRUE(load(QStringLiteral("/flash/embed.html")));
   expectMovieDrawn();
-  // The player has asked many times by now (it asks once a frame).
-  QTest::qWait(1500);
+  // Counted as the player asks (once a frame): after sixty asks, polling
+  // started by the first would long be running.
+  gui_test::evaluateInPage(m_browser, QStringLiteral(
+      "window.__gamepadAsks = 0; (function () { var ask = navigator.getGamepads;"
+      " navigator.getGamepads = function () { ++window.__gamepadAsks; return ask.apply(navigator, arguments); }; })(), 0"));
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    return gui_test::evaluateInPage(m_browser, QStringLiteral("window.__gamepadAsks")).toInt() >= 60;
+  }, 60000)) << "the player asked " << gui_test::evaluateInPage(m_browser, QStringLiteral("window.__gamepadAsks")).toInt() << " times";
   EXPECT_FALSE(threadNames().contains(QStringLiteral("Gamepad polling"))) << threadNames().join(QLatin1Char(',')).toStdString();
   EXPECT_EQ(gui_test::evaluateInPage(m_browser, QStringLiteral("JSON.stringify(navigator.getGamepads())")).toString(), QStringLiteral("[]"));
   // With a mapping the page asked for (last: this starts the engine's polling).
