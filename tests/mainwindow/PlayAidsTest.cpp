@@ -23,6 +23,7 @@
 #include "support/RecordingHttpServer.h"
 #include "support/SwfBuilder.h"
 #include "support/TempDriveC.h"
+#include "support/TimerTicks.h"
 #include "web/PageTroublePanel.h"
 #include "web/PageWatch.h"
 #include "web/WebBrowser.h"
@@ -168,9 +169,11 @@ TEST_F(PlayAidsTest, WithoutAnXServerKeysReachOurWindowAndWaitWhileAnotherProgra
   const bool typed = gui_test::waitUntil([&] { return enters() >= 5; }, 10000);
   const bool otherFocused = other.focus();
   const bool told = gui_test::waitUntil([&] { return messages.texts().size() == 1; }, 5000);
-  QTest::qWait(500);  // several more ticks while the other program is active
+  // Several more of the aid's ticks (0.1 s) while the other program is active: a second message would have come.
+  const bool ticked = timer_ticks::letTimerFire(100, 5);
   qputenv("DISPLAY", display);
   EXPECT_TRUE(typed) << enters();
+  ASSERT_TRUE(ticked);
   ASSERT_TRUE(otherFocused);
   ASSERT_TRUE(told);
   EXPECT_EQ(messages.texts(), QStringList{KeyRouter::heldBackMessage()}) << "told once";
