@@ -30,7 +30,7 @@
 #include "aids/AlarmController.h"
 #include "aids/AutoKeyAid.h"
 #include "mainwindow/PageScreenshot.h"
-#include "platform/keys/KeySender.h"
+#include "platform/keys/x11/KeySender.h"
 #include "web/BrowserProfile.h"
 #include "web/WebBrowser.h"
 #include "web/WebEngineStart.h"

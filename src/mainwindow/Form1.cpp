@@ -47,7 +47,7 @@
 #include "widgets/AppIcon.h"
 #include "widgets/ProportionalLayout.h"
 
-// The icon lives in the static core library: make sure it is linked in.
+// The icon lives in the static windows library (morvane_gui): make sure it is linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
 
 Form1::Form1(Session& session, BrowserProfile& profile, int account)

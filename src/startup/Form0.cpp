@@ -10,7 +10,7 @@
 #include "core/StartupFiles.h"
 #include "platform/desktop/MessageBox.h"
 
-// The sound lives in the static core library: make sure it is linked in.
+// The sound lives in the static windows library (morvane_gui): make sure it is linked in.
 static void initResources() { Q_INIT_RESOURCE(morvane); }
 
 Form0::Form0(Session& session) : m_session(session) {

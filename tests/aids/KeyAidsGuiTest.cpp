@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "aids/AutoKeyAid.h"
-#include "platform/keys/KeySender.h"
+#include "platform/keys/x11/KeySender.h"
 #include "support/TimerTicks.h"
 
 namespace {

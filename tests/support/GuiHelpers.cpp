@@ -124,16 +124,20 @@ void xClick(const QPoint& global, int button) {
 }
 
 bool startPageKeyLog(WebBrowser* browser) {
-  evaluateInPage(browser, QStringLiteral(
-                              "window.__keys = [];"
-                              "if (!window.__keyLogInstalled) { window.__keyLogInstalled = true;"
-                              "for (const t of ['keydown', 'keyup']) document.addEventListener(t, e => window.__keys.push("
-                              "(t === 'keydown' ? 'down ' : 'up ') + e.key + ' ' + e.code + ' ' + e.isTrusted), true); } 0"));
+  // Installed at each try below: a document that replaced the one first
+  // seen (a late load of the first page) gets the log too.
+  const QString install = QStringLiteral(
+      "if (!window.__keyLogInstalled) { window.__keyLogInstalled = true; window.__keys = [];"
+      "for (const t of ['keydown', 'keyup']) document.addEventListener(t, e => window.__keys.push("
+      "(t === 'keydown' ? 'down ' : 'up ') + e.key + ' ' + e.code + ' ' + e.isTrusted), true); } 0");
+  evaluateInPage(browser, install);
+  evaluateInPage(browser, QStringLiteral("window.__keys = []; 0"));
   // A freshly focused page drops keys for a moment: type Shift, as a
   // keyboard would, until the page sees one, then start the log afresh. The
   // page's view is given the focus again at each try: under load the
   // compositor's activation can land after the first request for it.
   const bool seen = waitUntil([&] {
+    evaluateInPage(browser, install);
     browser->view()->setFocus();
     if (QWindow* w = QGuiApplication::focusWindow()) QTest::keyClick(w, Qt::Key_Shift);
     QTest::qWait(100);

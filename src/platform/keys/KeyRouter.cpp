@@ -1,6 +1,6 @@
 #include "platform/keys/KeyRouter.h"
 
-#include "platform/keys/KeySender.h"
+#include "platform/keys/x11/KeySender.h"
 
 KeyRouter::KeyRouter(std::shared_ptr<KeyOutput> x11) : m_x11(std::move(x11)) {}
 

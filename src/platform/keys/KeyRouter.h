@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/keys/InWindowKeyOutput.h"
+#include "platform/keys/wayland/InWindowKeyOutput.h"
 #include "platform/keys/KeyOutput.h"
 
 // The play aids' key output: into our own focused window on every platform;

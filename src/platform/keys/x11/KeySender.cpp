@@ -1,4 +1,4 @@
-#include "platform/keys/KeySender.h"
+#include "platform/keys/x11/KeySender.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/keys/InWindowKeyOutput.h"
+#include "platform/keys/wayland/InWindowKeyOutput.h"
 
 #include <QGuiApplication>
 #include <QWindow>
