@@ -503,3 +503,24 @@ TEST_F(PageScriptsTest, ThePlayersRequestsToOtherOriginsGoThroughTheBridge) {
 }
 
 }  // namespace
+
+// The movie script follows the page's changes to find movies it adds later;
+// a page that keeps adding other nodes (a ticker, a chat line) must not send
+// the whole document to be searched at each change.
+TEST_F(PageScriptsTest, OnlyAddedMovieMarkupSendsTheDocumentToBeSearched) {
+  ASSERT_TRUE(openMovies(QStringLiteral("rc.qzone.qq.com")));
+  js(QStringLiteral("window.__searches = 0; var original = Document.prototype.querySelectorAll;"
+                    "Document.prototype.querySelectorAll = function () { ++window.__searches; return original.apply(this, arguments); }; 0"));
+  // Separate changes, as a page makes them over time: each its own task.
+  for (int i = 0; i < 20; ++i)
+    js(QStringLiteral("var d = document.createElement('div'); d.innerHTML = '<span>line %1</span>';"
+                      "document.body.appendChild(d); 0").arg(i));
+  js(QStringLiteral("document.body.firstElementChild.setAttribute('data-tick', '1'); 0"));
+  // The later event: a movie the page adds afterwards is found, by one search.
+  js(QStringLiteral("var e = document.createElement('div');"
+                    "e.innerHTML = '<embed name=\"mvC\" src=\"/scripts/c.swf\" type=\"application/x-shockwave-flash\">';"
+                    "document.body.appendChild(e); 0"));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return movie("mvC").loads == 1; }, 30000));
+  EXPECT_EQ(js(QStringLiteral("window.__searches")).toInt(), 1);
+  EXPECT_EQ(movies().size(), 3);
+}

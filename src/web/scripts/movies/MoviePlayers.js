@@ -145,6 +145,9 @@ function moviePlayers(selector, proxies, handles) {
   // The page moved or removed its element: the movie goes with it. A
   // player taken out of the document stops, so one put back starts again,
   // as a plug-in did when its element moved.
+  // Only nodes that are or hold movie markup send the document to be
+  // searched again: a page that adds other nodes all the time costs no search.
+  var holdsMovieMarkup = function (n) { return isMovieMarkup(n) || (n.nodeType === 1 && n.querySelector(selector) !== null); };
   var changed = function (records) {
     var added = false;
     for (var i = 0; i < records.length; i++) {
@@ -155,7 +158,8 @@ function moviePlayers(selector, proxies, handles) {
         for (var k = 0; k < all.length; k++)
           if (n === all[k].player || n.contains(all[k].player)) all[k].stale = true;
       }
-      if (records[i].addedNodes.length) added = true;
+      var addedNodes = records[i].addedNodes;
+      for (var d = 0; d < addedNodes.length && !added; d++) added = holdsMovieMarkup(addedNodes[d]);
       // An element given its movie after it was put in the document.
       var t = records[i].target;
       if (records[i].type === 'attributes' && !byHandle.has(t) && t.matches(selector)) added = true;
