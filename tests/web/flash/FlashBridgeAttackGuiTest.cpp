@@ -635,8 +635,11 @@ namespace {
 // hostile answer ends as a failure, its connection closed by the program.
 TEST_F(FlashBridgeAttackTest, AnEndlessAnswerHoldsUpNoOtherPage) {
   FlashNetworkBridge::Limits limits;
-  limits.idleMs = 2000;
-  limits.answerMs = 3000;
+  // Long enough that a loaded machine still loads the other page's GIF while
+  // the endless answer is under way (a head that never ends counts as idle):
+  // the order is what this test checks.
+  limits.idleMs = 6000;
+  limits.answerMs = 6000;
   bridge()->setLimits(limits);
   RecordingHttpServer& server = testServer();
   server.setRoute(QStringLiteral("calm.assets.test"), QStringLiteral("/small.gif"), reply(kGif, "image/gif"));
