@@ -22,7 +22,6 @@
 #include "core/PageTable.h"
 #include "core/Session.h"
 #include "core/SettingsConversions.h"
-#include "core/SettingsKeys.h"
 #include "core/SettingsRecord.h"
 #include "formats/Twips.h"
 #include "mainwindow/AlarmPanel.h"

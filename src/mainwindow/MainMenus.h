@@ -10,10 +10,10 @@
 
 #include "mainwindow/WindowKeys.h"
 
-// The main window's menu tree as data: names, captions, handlers and order of the menu bar and the two pop-up menus. A template
-// over the window class, so the menus know its handlers without this file
-// depending on the window's own. The items' shortcut keys come from the
-// window's key table.
+// The main window's menu tree as data: names, captions, handlers and order
+// of the menu bar and the two pop-up menus. A template over the window class,
+// so the menus know its handlers without this file depending on the window's
+// own. The items' shortcut keys come from the window's key table.
 template <class Window>
 class MainMenus {
  public:
