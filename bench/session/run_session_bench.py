@@ -4,7 +4,7 @@ Debian's chromium, on the same pages, measured from outside through /proc.
 
 Usage: bench/session/run_session_bench.py [build-dir] [--minutes M] [--rounds N]
                                           [--pages busy,idle,reload] [--programs morvane,bare,chromium]
-                                          [--no-build]
+                                          [--before OTHER-BUILD-DIR] [--no-build]
 
 Pages (served by the bench on 127.0.0.1, reached as http://qzone.qq.com/ by
 each browser's host resolver rules):
@@ -27,6 +27,11 @@ each browser's host resolver rules):
           refuses a page's window.close() as the system's browser control
           did, so there its pop-ups stay open and the cycle measures 20 open
           windows).
+Two more programs can be asked for: "bare-soft", the bare window drawing in
+software as morvane does on a machine without a GPU (QT_QUICK_BACKEND=software,
+QT_XCB_GL_INTEGRATION=none), so the same engine is compared like for like; and
+"before", morvane from the build directory --before names (an earlier commit),
+which runs in the same rounds and order as the others, for a before/after table.
 Each page runs M minutes (default 40) per program, after a 5 s settling time.
 Morvane injects the player itself; the bare window and chromium load the same
 player files with <script>. Every run has a fresh HOME (and drive C:) of its
@@ -420,17 +425,18 @@ def press_f5(sid):
     return True
 
 
-def command(program, build, page, port, home, every_ms):
+def command(program, args, page, port, home, every_ms):
+    build = args.before if program == "before" else args.build
     url = {"busy": "http://qzone.qq.com/busy?", "reload": "http://qzone.qq.com/busy?", "idle": "http://qzone.qq.com/idle?",
            "accounts": "http://qzone.qq.com/busy?",
            "popup": f"http://qzone.qq.com/popup?every={every_ms}&"}[page]
     rules = f"MAP * 127.0.0.1:{port}"
     quiet = ["--disable-background-networking", "--disable-component-update", "--no-first-run", "--disable-sync"]
-    if program == "morvane" and page == "accounts":
+    if program in ("morvane", "before") and page == "accounts":
         return [os.path.join(build, "morvane"), "--account", "1", url.rstrip("?&")]
-    if program == "morvane":
+    if program in ("morvane", "before"):
         return [os.path.join(build, "morvane"), url.rstrip("?&")]
-    if program == "bare":
+    if program in ("bare", "bare-soft"):
         return [os.path.join(build, "bench/startup/bare_browser"), url + "loader=1"]
     cmd = ["chromium", f"--user-data-dir={home}/chromium", f"--host-resolver-rules={rules}",
            f"--window-size={WINDOW[0]},{WINDOW[1]}", "--window-position=0,0", "--no-default-browser-check",
@@ -449,13 +455,15 @@ def one_run(program, page, args, server, display):
                QTWEBENGINE_CHROMIUM_FLAGS=f'--host-resolver-rules="MAP * 127.0.0.1:{port}" '
                "--disable-background-networking --disable-component-update --no-first-run --disable-sync")
     env.pop("WAYLAND_DISPLAY", None)
+    if program == "bare-soft":
+        env.update(QT_QUICK_BACKEND="software", QT_XCB_GL_INTEGRATION="none")
     if os.geteuid() == 0:
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
     server.reset()
-    if page == "accounts" and program != "morvane":
+    if page == "accounts" and program not in ("morvane", "before"):
         return {"program": program, "page": page, "error": "only morvane has account windows"}
     cycle_s = args.minutes * 60 / RELOADS  # the reload and pop-up cycles' interval
-    proc = subprocess.Popen(command(program, args.build, page, port, home, int(cycle_s * 1000)), env=env, stdout=subprocess.DEVNULL,
+    proc = subprocess.Popen(command(program, args, page, port, home, int(cycle_s * 1000)), env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
     sid = proc.pid
     row = {"program": program, "page": page}
@@ -465,7 +473,7 @@ def one_run(program, page, args, server, display):
             return row
         if page == "accounts":
             # The second account's window joins the running program, as a later launch does.
-            subprocess.run([os.path.join(args.build, "morvane"), "--account", "2", "http://qzone.qq.com/busy"], env=env,
+            subprocess.run([command(program, args, page, port, home, 0)[0], "--account", "2", "http://qzone.qq.com/busy"], env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90)
             deadline = time.monotonic() + 60
             while time.monotonic() < deadline:
@@ -652,9 +660,14 @@ def main():
     ap.add_argument("--rounds", type=int, default=2)
     ap.add_argument("--pages", default="busy,idle,reload")
     ap.add_argument("--programs", default="morvane,bare,chromium")
+    ap.add_argument("--before", help="another build directory, whose morvane runs as the program \"before\"")
     ap.add_argument("--no-build", action="store_true")
     args = ap.parse_args()
     programs = args.programs.split(",")
+    if args.before and "before" not in programs:
+        programs.append("before")
+    if "before" in programs and not (args.before and os.access(os.path.join(args.before, "morvane"), os.X_OK)):
+        sys.exit("the program \"before\" needs --before naming a build directory with a morvane in it")
     if not args.no_build:
         subprocess.run(["cmake", "--build", args.build, "-j", "2", "--target", "morvane", "bare_browser",
                         "session_bench_movie"], check=True, stdout=subprocess.DEVNULL)
