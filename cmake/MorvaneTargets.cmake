@@ -40,8 +40,11 @@ function(morvane_add_test)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}"
     ENVIRONMENT "MORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(TARGET morvane_sound)
-    # Tests live in folders of their own, away from the program beside which the sound module is built.
+    # Tests live in folders of their own, away from the program beside which the modules are built.
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "MORVANE_SOUND_MODULE=$<TARGET_FILE:morvane_sound>")
+  endif()
+  if(TARGET morvane_http)
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "MORVANE_HTTP_MODULE=$<TARGET_FILE:morvane_http>")
   endif()
   if(T_GUI)
     # One X display for all: focus, synthesized keys and the pointer must not be shared.

@@ -23,6 +23,12 @@
 
 namespace {
 
+// The HTTP module is built beside the program, not beside the bench.
+[[maybe_unused]] const bool kHttpModuleNamed = [] {
+  if (!qEnvironmentVariableIsSet("MORVANE_HTTP_MODULE")) qputenv("MORVANE_HTTP_MODULE", MORVANE_HTTP_MODULE_BUILT);
+  return true;
+}();
+
 double residentMiB() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;

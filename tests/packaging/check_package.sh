@@ -25,6 +25,12 @@ sound_module="$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/morvane/li
 grep -q ', stripped' <<<"$(file "$sound_module")" || fail "packaged sound module is not stripped"
 grep -q 'libQt6Multimedia' <<<"$(readelf -d "$sound_module")" || fail "sound module does not link the audio library"
 if grep -q 'libQt6Multimedia' <<<"$(readelf -d "$root/usr/bin/morvane")"; then fail "the executable links the audio library itself"; fi
+# So is the HTTP library of the Flash bridge.
+http_module="$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/morvane/libmorvane_http.so"
+[ -f "$http_module" ] || fail "no HTTP module in the multiarch library folder"
+grep -q ', stripped' <<<"$(file "$http_module")" || fail "packaged HTTP module is not stripped"
+grep -q 'libcurl' <<<"$(readelf -d "$http_module")" || fail "HTTP module does not link the HTTP library"
+if grep -q 'libcurl' <<<"$(readelf -d "$root/usr/bin/morvane")"; then fail "the executable links the HTTP library itself"; fi
 [ -f "$root/usr/share/morvane/ruffle/ruffle.js" ] || fail "no Flash player loader"
 ls "$root"/usr/share/morvane/ruffle/*.wasm >/dev/null 2>&1 || fail "no Flash player core"
 [ -f "$root/usr/share/morvane/ruffle/LICENSE_MIT" ] && [ -f "$root/usr/share/morvane/ruffle/LICENSE_APACHE" ] || fail "no Flash player licences"

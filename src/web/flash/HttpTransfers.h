@@ -1,61 +1,24 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
-#include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
-#include <QUrl>
-#include <functional>
 #include <memory>
-#include <utility>
 
-class QSocketNotifier;
+#include "web/flash/HttpExchange.h"
 
-// HTTP/1.1 exchanges of the Flash bridge, run by libcurl from the Qt event
-// loop through its multi-socket interface. Every transfer has its own
-// connection state and its own limits, so no answer, however hostile, holds
-// up another: the header block and each line in it are bounded, a time limit
-// and an idle limit end the connection (not only the request), and an answer
-// that breaks after its status line is a failure, never a short success.
-// The connection goes only to the address the caller names, which is the
-// one its rules judged; curl neither resolves the request's name nor uses a
-// proxy from the environment.
+// The Flash bridge's HTTP transfers, run by the engine of the HTTP module
+// (libmorvane_http.so, see HttpExchange.h), which is loaded at the first
+// transfer: beside the executable in a build folder, from the program's
+// private library folder when installed, or from where $MORVANE_HTTP_MODULE
+// names it. Where the module cannot be loaded, the transfer fails with the
+// reason, through the event loop as any failure comes, the program runs on,
+// and the next transfer tries the module again.
 class HttpTransfers : public QObject {
-  Q_OBJECT
  public:
-  struct Request {
-    QByteArray method = "GET";  // GET, POST or HEAD
-    QUrl url;                   // the Host header and the TLS name come from it
-    QString connectHost;        // where the connection goes (a literal address, or a rule's host)
-    int connectPort = -1;
-    QList<QByteArray> headers;  // whole "Name: value" lines, already checked by the caller
-    QByteArray body;            // a POST's
-    qint64 maxBody = 0;         // the largest answer body kept
-    int totalMs = 0;            // the whole transfer
-    int idleMs = 0;             // the longest time without a byte of the body
-    // Asked once the first kMagicLength bytes of a successful answer are in
-    // (or at its end when shorter); false ends the transfer as Refused.
-    std::function<bool(const QByteArray&)> keep;
-  };
-  struct Response {
-    enum class Outcome { Complete, Failed, TooLarge, TimeLimit, Refused };
-    Outcome outcome = Outcome::Failed;
-    QString error;  // why, when not Complete
-    int status = 0;
-    QList<std::pair<QByteArray, QByteArray>> headers;  // the final response's, names in lower case
-    QByteArray body;                                   // a 2xx answer's only
-    qint64 received = 0;  // body bytes kept before the end, also when cut off (the body is then empty)
-
-    QByteArray header(const QByteArray& lowerName) const;
-    QList<QByteArray> headerValues(const QByteArray& lowerName) const;
-  };
-  using Done = std::function<void(Response&)>;
-
-  static constexpr qsizetype kMagicLength = 8;
-  // A browser refuses a response header block over 256 KiB; 1xx blocks count too.
-  static constexpr qsizetype kMaxHeaderBytes = 256 * 1024;
+  using Request = HttpRequest;
+  using Response = HttpResponse;
+  using Done = HttpEngine::Done;
 
   explicit HttpTransfers(QObject* parent = nullptr);
   ~HttpTransfers() override;
@@ -64,20 +27,16 @@ class HttpTransfers : public QObject {
   // unless the transfer is cancelled first.
   quint64 start(const Request& request, Done done);
   void cancel(quint64 id);
-  int running() const { return static_cast<int>(m_transfers.size()); }
+  int running() const;
 
  private:
-  struct Transfer;
-  struct Watch;
-  friend struct HttpTransfersCallbacks;
-  void watch(int socket, int what);
-  void act(int socket, int events);
-  void collect();
-  void finish(Transfer* transfer, int code);
+  HttpEngine* engine();
+  void fail(quint64 id);
 
-  void* m_multi = nullptr;
-  QTimer m_timer;
-  QHash<int, Watch*> m_watches;  // by socket
-  QHash<quint64, Transfer*> m_transfers;
-  quint64 m_nextId = 1;
+  static constexpr quint64 kFailingIds = quint64(1) << 63;
+
+  std::unique_ptr<HttpEngine> m_engine;
+  QString m_loadError;             // why the module could not be loaded
+  QHash<quint64, Done> m_failing;  // transfers refused for that, answered from the event loop
+  quint64 m_nextFailing = 1;
 };

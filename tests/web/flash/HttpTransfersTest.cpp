@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+
+#include "web/flash/HttpTransfers.h"
+
+namespace {
+
+// A request to a local port nobody listens on: the engine, once loaded, fails it as a connection failure.
+HttpTransfers::Request toClosedPort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+  const quint16 port = probe.serverPort();
+  probe.close();
+  HttpTransfers::Request request;
+  request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/crossdomain.xml").arg(port));
+  request.connectHost = QStringLiteral("127.0.0.1");
+  request.connectPort = port;
+  request.maxBody = 1024;
+  request.totalMs = 10000;
+  request.idleMs = 10000;
+  return request;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000) {
+  const QDeadlineTimer deadline(ms);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return done();
+}
+
+}  // namespace
+
+// The module with the HTTP library cannot be loaded: each transfer fails with
+// the reason, later and from the event loop as any failure comes, a cancelled
+// one never answers, and once the module is there the same transfers load it.
+TEST(HttpTransfers, AModuleThatCannotLoadFailsEachTransferAndIsTriedAgain) {
+  const QByteArray kept = qgetenv("MORVANE_HTTP_MODULE");
+  ASSERT_FALSE(kept.isEmpty()) << "the tests name the built module";
+  QTemporaryDir dir;
+  QFile notALibrary(dir.path() + "/libmorvane_http.so");
+  ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
+  notALibrary.write("not a shared object");
+  notALibrary.close();
+  struct Case {
+    const char* what;
+    QString path;
+  };
+  const Case cases[] = {{"missing", dir.path() + "/missing/libmorvane_http.so"}, {"not a library", notALibrary.fileName()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qputenv("MORVANE_HTTP_MODULE", c.path.toLocal8Bit());
+    HttpTransfers transfers;
+    std::optional<HttpTransfers::Response> answer;
+    bool cancelledAnswered = false;
+    transfers.start(toClosedPort(), [&](HttpTransfers::Response& r) { answer = r; });
+    const quint64 cancelled = transfers.start(toClosedPort(), [&](HttpTransfers::Response&) { cancelledAnswered = true; });
+    EXPECT_FALSE(answer) << "answered before start() returned";
+    EXPECT_EQ(transfers.running(), 2);
+    transfers.cancel(cancelled);
+    EXPECT_EQ(transfers.running(), 1);
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->outcome, HttpTransfers::Response::Outcome::Failed);
+    EXPECT_TRUE(answer->error.startsWith(QStringLiteral("the HTTP module cannot be loaded: "))) << answer->error.toStdString();
+    EXPECT_TRUE(answer->body.isEmpty());
+    EXPECT_EQ(transfers.running(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cancelledAnswered);
+
+    // The module is back: the next transfer loads it and reaches the network.
+    qputenv("MORVANE_HTTP_MODULE", kept);
+    answer.reset();
+    transfers.start(toClosedPort(), [&](HttpTransfers::Response& r) { answer = r; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->outcome, HttpTransfers::Response::Outcome::Failed);
+    EXPECT_FALSE(answer->error.isEmpty());
+    EXPECT_FALSE(answer->error.startsWith(QStringLiteral("the HTTP module"))) << answer->error.toStdString();
+  }
+}
