@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "platform/sound/SoundPlayer.h"
+#include "support/UnloadableModules.h"
 
 namespace {
 
@@ -193,18 +194,10 @@ TEST(SoundWithoutServer, ReportsFailureBeforePlayReturnsAndNeverFinishes) {
 TEST(SoundWithoutServer, AModuleThatCannotLoadIsReportedAndTriedAgain) {
   const QByteArray kept = qgetenv("MORVANE_SOUND_MODULE");
   ASSERT_FALSE(kept.isEmpty()) << "the tests name the built module";
-  QTemporaryDir dir;
-  qputenv("PULSE_SERVER", "unix:" + dir.path().toLocal8Bit() + "/no-such-socket");
-  QFile notALibrary(dir.path() + "/libmorvane_sound.so");
-  ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
-  notALibrary.write("not a shared object");
-  notALibrary.close();
-  struct Case {
-    const char* what;
-    QString path;
-  };
-  const Case cases[] = {{"missing", dir.path() + "/missing/libmorvane_sound.so"}, {"not a library", notALibrary.fileName()}};
-  for (const Case& c : cases) {
+  const UnloadableModules unloadable(QStringLiteral("libmorvane_sound.so"));
+  ASSERT_TRUE(unloadable.ready());
+  qputenv("PULSE_SERVER", "unix:" + unloadable.folder().toLocal8Bit() + "/no-such-socket");
+  for (const UnloadableModules::Case& c : unloadable.cases()) {
     SCOPED_TRACE(c.what);
     qputenv("MORVANE_SOUND_MODULE", c.path.toLocal8Bit());
     SoundPlayer player;

@@ -2,12 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <functional>
 #include <optional>
 
+#include "support/UnloadableModules.h"
 #include "web/flash/HttpTransfers.h"
 
 namespace {
@@ -42,17 +41,9 @@ bool waitFor(const std::function<bool()>& done, int ms = 15000) {
 TEST(HttpTransfers, AModuleThatCannotLoadFailsEachTransferAndIsTriedAgain) {
   const QByteArray kept = qgetenv("MORVANE_HTTP_MODULE");
   ASSERT_FALSE(kept.isEmpty()) << "the tests name the built module";
-  QTemporaryDir dir;
-  QFile notALibrary(dir.path() + "/libmorvane_http.so");
-  ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
-  notALibrary.write("not a shared object");
-  notALibrary.close();
-  struct Case {
-    const char* what;
-    QString path;
-  };
-  const Case cases[] = {{"missing", dir.path() + "/missing/libmorvane_http.so"}, {"not a library", notALibrary.fileName()}};
-  for (const Case& c : cases) {
+  const UnloadableModules unloadable(QStringLiteral("libmorvane_http.so"));
+  ASSERT_TRUE(unloadable.ready());
+  for (const UnloadableModules::Case& c : unloadable.cases()) {
     SCOPED_TRACE(c.what);
     qputenv("MORVANE_HTTP_MODULE", c.path.toLocal8Bit());
     HttpTransfers transfers;
