@@ -1,7 +1,6 @@
 #include "platform/sound/SoundPlayer.h"
 
 #include <QFileInfo>
-#include <QLibrary>
 
 #include "platform/files/ShippedPath.h"
 #include "platform/sound/SoundBackend.h"
@@ -12,13 +11,12 @@ SoundPlayer::~SoundPlayer() = default;
 
 SoundBackend* SoundPlayer::backend(QString* error) {
   if (m_backend) return m_backend.get();
-  const QString path = shipped_path::locate("MORVANE_SOUND_MODULE", QStringLiteral(MORVANE_SOUND_MODULE_FROM_BINDIR),
-                                            QStringLiteral("libmorvane_sound.so"));
-  // Loaded once per process and never unloaded: later players share it.
-  QLibrary module(path);
-  const auto create = reinterpret_cast<SoundBackendFactory>(module.resolve(MORVANE_SOUND_BACKEND_FACTORY));
+  QString why;
+  const auto create = reinterpret_cast<SoundBackendFactory>(
+      shipped_path::moduleFunction("MORVANE_SOUND_MODULE", QStringLiteral(MORVANE_SOUND_MODULE_FROM_BINDIR),
+                                   QStringLiteral("libmorvane_sound.so"), MORVANE_SOUND_BACKEND_FACTORY, &why));
   if (!create) {
-    *error = QStringLiteral("无法载入声音模块：%1").arg(module.errorString());
+    *error = QStringLiteral("无法载入声音模块：%1").arg(why);
     return nullptr;
   }
   SoundBackend::Events events;

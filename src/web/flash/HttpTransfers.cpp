@@ -1,6 +1,5 @@
 #include "web/flash/HttpTransfers.h"
 
-#include <QLibrary>
 #include <QTimer>
 
 #include "platform/files/ShippedPath.h"
@@ -10,35 +9,35 @@ HttpTransfers::HttpTransfers(QObject* parent) : QObject(parent) {}
 // The engine's objects go before this one; the module itself stays loaded.
 HttpTransfers::~HttpTransfers() = default;
 
-HttpEngine* HttpTransfers::engine() {
+HttpEngine* HttpTransfers::engine(QString* error) {
   if (m_engine) return m_engine.get();
-  const QString path = shipped_path::locate("MORVANE_HTTP_MODULE", QStringLiteral(MORVANE_HTTP_MODULE_FROM_BINDIR),
-                                            QStringLiteral("libmorvane_http.so"));
-  // Loaded once per process and never unloaded: later bridges share it.
-  QLibrary module(path);
-  const auto create = reinterpret_cast<HttpEngineFactory>(module.resolve(MORVANE_HTTP_ENGINE_FACTORY));
+  QString why;
+  const auto create = reinterpret_cast<HttpEngineFactory>(
+      shipped_path::moduleFunction("MORVANE_HTTP_MODULE", QStringLiteral(MORVANE_HTTP_MODULE_FROM_BINDIR),
+                                   QStringLiteral("libmorvane_http.so"), MORVANE_HTTP_ENGINE_FACTORY, &why));
   if (create)
     m_engine.reset(create());
   else
-    m_loadError = QStringLiteral("the HTTP module cannot be loaded: ") + module.errorString();
+    *error = QStringLiteral("the HTTP module cannot be loaded: ") + why;
   return m_engine.get();
 }
 
 quint64 HttpTransfers::start(const Request& request, Done done) {
-  if (HttpEngine* e = engine()) return e->start(request, std::move(done));
+  QString error;
+  if (HttpEngine* e = engine(&error)) return e->start(request, std::move(done));
   // Of their own range, so that no id of the engine, once it loads, is one of these.
   const quint64 id = kFailingIds | m_nextFailing++;
   m_failing.insert(id, std::move(done));
-  QTimer::singleShot(0, this, [this, id] { fail(id); });
+  QTimer::singleShot(0, this, [this, id, error] { fail(id, error); });
   return id;
 }
 
-void HttpTransfers::fail(quint64 id) {
+void HttpTransfers::fail(quint64 id, const QString& error) {
   const Done done = m_failing.take(id);
   if (!done) return;  // cancelled meanwhile
   Response response;
   response.outcome = Response::Outcome::Failed;
-  response.error = m_loadError;
+  response.error = error;
   done(response);
 }
 

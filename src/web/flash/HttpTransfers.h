@@ -30,13 +30,13 @@ class HttpTransfers : public QObject {
   int running() const;
 
  private:
-  HttpEngine* engine();
-  void fail(quint64 id);
+  // The engine, loaded on first use; null with `error` set while it cannot be.
+  HttpEngine* engine(QString* error);
+  void fail(quint64 id, const QString& error);
 
   static constexpr quint64 kFailingIds = quint64(1) << 63;
 
   std::unique_ptr<HttpEngine> m_engine;
-  QString m_loadError;             // why the module could not be loaded
-  QHash<quint64, Done> m_failing;  // transfers refused for that, answered from the event loop
+  QHash<quint64, Done> m_failing;  // transfers refused for want of it, answered from the event loop
   quint64 m_nextFailing = 1;
 };
