@@ -44,6 +44,7 @@
 #include "web/BrowserProfile.h"
 #include "web/WebBrowser.h"
 #include "widgets/AppIcon.h"
+#include "widgets/OverlayLookCache.h"
 #include "widgets/ProportionalLayout.h"
 
 // The icon lives in the static windows library (morvane_gui): make sure it is linked in.
@@ -126,6 +127,12 @@ void Form1::buildControls() {
     if (w != WebBrowser1 && qobject_cast<QLabel*>(w)) w->raise();
   for (QWidget* w : row)
     if (w != WebBrowser1 && !qobject_cast<QLabel*>(w)) w->raise();
+  // Those that lie over the page would run their paint code again with
+  // every frame of it: they lay a picture of their unchanged look instead.
+  auto* looks = new OverlayLookCache(this);
+  const QRect page = WebBrowser1->geometry();
+  for (QWidget* w : row)
+    if (w != WebBrowser1 && w->geometry().intersects(page)) looks->watch(w);
 
   connect(kj1qqnc, &QPushButton::clicked, this, &Form1::kj1qqnc_Click);
   connect(kj2qqmc, &QPushButton::clicked, this, &Form1::kj2qqmc_Click);
