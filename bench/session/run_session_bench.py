@@ -34,7 +34,10 @@ QT_XCB_GL_INTEGRATION=none), so the same engine is compared like for like; and
 which runs in the same rounds and order as the others, for a before/after table.
 Each page runs M minutes (default 40) per program, after a 5 s settling time.
 Morvane injects the player itself; the bare window and chromium load the same
-player files with <script>. Every run has a fresh HOME (and drive C:) of its
+player files with <script>. All three play a movie's sound from the start,
+without waiting for a click (morvane does, as the plug-in did), so each runs
+the player's sound path: its mixer, the renderer's audio thread and the
+engine's audio process (in the utility column), even for a silent movie. Every run has a fresh HOME (and drive C:) of its
 own, so nothing of the user's is read or written.
 
 The programs run one at a time on a private X server, in alternating order
@@ -450,7 +453,8 @@ def command(program, args, page, port, home, every_ms):
            "--password-store=basic", "--disable-crash-reporter"] + quiet
     if os.geteuid() == 0:
         cmd.append("--no-sandbox")
-    return cmd + ["--disable-popup-blocking", url + "loader=1"]
+    # Sound from the start, as morvane and the bare window play it.
+    return cmd + ["--disable-popup-blocking", "--autoplay-policy=no-user-gesture-required", url + "loader=1"]
 
 
 def one_run(program, page, args, server, display):

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QSocketNotifier>
 #include <QWebEngineView>
 #include <csignal>
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
   }
   auto* profile = new QWebEngineProfile(QStringLiteral("bare"));
   profile->setPersistentStoragePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/browser");
+  // Sound from the start, as morvane plays it: a movie's sound path (its
+  // audio thread, the engine's audio process) is part of what it costs.
+  profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   auto* view = new QWebEngineView();
   view->setPage(new QWebEnginePage(profile, view));
   // F5 reloads, as in any browser (the session bench's reload cycle types it).
