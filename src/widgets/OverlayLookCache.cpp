@@ -32,10 +32,11 @@ QByteArray OverlayLookCache::lookOf(const QWidget* control) {
   QByteArray look;
   QDataStream out(&look, QIODevice::WriteOnly);
   // What any control's drawing reads: size, scale, state, the window's
-  // activity (the palette's colour group), hover, focus, font, palette, style.
+  // activity (the palette's colour group), hover, focus, palette, style. A
+  // new font always comes with an event of the control's own.
   out << control->size() << control->devicePixelRatioF() << control->isEnabled() << control->isActiveWindow()
-      << control->underMouse() << control->hasFocus() << control->font().key() << control->palette().cacheKey()
-      << quintptr(control->style()) << int(control->layoutDirection());
+      << control->underMouse() << control->hasFocus() << control->palette().cacheKey() << quintptr(control->style())
+      << int(control->layoutDirection());
   if (auto* box = qobject_cast<const QLineEdit*>(control)) {
     if (box->hasFocus()) return {};  // its cursor blinks
     out << box->text() << box->displayText() << box->cursorPosition() << box->selectionStart() << box->selectionLength()

@@ -153,6 +153,17 @@ const Change changes[] = {
        w->setPalette(pal);
      }},
     {"resized", "text box", [](QWidget* w) { w->resize(w->width() + 30, w->height()); }},
+    {"the window's larger font", "label", [](QWidget* w) {
+       QFont f = w->parentWidget()->font();
+       f.setPointSize(f.pointSize() + 4);
+       w->parentWidget()->setFont(f);
+     }},
+    {"the window's colours", "button", [](QWidget* w) {
+       QPalette pal = w->parentWidget()->palette();
+       pal.setColor(QPalette::ButtonText, Qt::darkGreen);
+       pal.setColor(QPalette::Button, QColor(200, 230, 255));
+       w->parentWidget()->setPalette(pal);
+     }},
 };
 
 TEST(OverlayLookCache, AChangeMadeByCodeShowsAtTheNextFrameAndIsKeptAfterwards) {
