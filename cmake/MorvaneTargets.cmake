@@ -7,6 +7,26 @@ function(morvane_warnings target)
   endif()
 endfunction()
 
+# morvane_module(NAME <target> SOURCES <files...> LIBS <libs...> LOADER <source> DEFINE <name>)
+# A library the program loads when it first needs it, kept out of the
+# executable's start: beside the executable in the build tree, in
+# MORVANE_MODULE_DIR when installed. The source that loads it gets the
+# module's path relative to the installed executable as DEFINE.
+function(morvane_module)
+  cmake_parse_arguments(M "" "NAME;LOADER;DEFINE" "SOURCES;LIBS" ${ARGN})
+  add_library(${M_NAME} MODULE ${M_SOURCES})
+  target_include_directories(${M_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${M_NAME} PRIVATE ${M_LIBS})
+  set_target_properties(${M_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR} CXX_VISIBILITY_PRESET hidden)
+  # A shared object names the C library (Debian's policy), whatever it calls itself.
+  target_link_options(${M_NAME} PRIVATE -Wl,--push-state,--no-as-needed,-lc,--pop-state)
+  morvane_warnings(${M_NAME})
+  file(RELATIVE_PATH from_bindir /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${MORVANE_MODULE_DIR}/lib${M_NAME}.so)
+  set_property(SOURCE ${M_LOADER} TARGET_DIRECTORY morvane_gui APPEND PROPERTY COMPILE_DEFINITIONS ${M_DEFINE}="${from_bindir}")
+  # Whatever loads it needs it built.
+  add_dependencies(morvane_gui ${M_NAME})
+endfunction()
+
 function(morvane_sanitize target)
   if(MORVANE_SANITIZE)
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
