@@ -37,8 +37,9 @@ Morvane injects the player itself; the bare window and chromium load the same
 player files with <script>. All three play a movie's sound from the start,
 without waiting for a click (morvane does, as the plug-in did), so each runs
 the player's sound path: its mixer, the renderer's audio thread and the
-engine's audio process (in the utility column), even for a silent movie. Every run has a fresh HOME (and drive C:) of its
-own, so nothing of the user's is read or written.
+engine's audio process (in the utility column), even for a silent movie.
+Every run has a fresh HOME (and drive C:) of its own, so nothing of the
+user's is read or written.
 
 The programs run one at a time on a private X server, in alternating order
 (round 1 morvane, bare, chromium; round 2 the reverse), N rounds (2 by

@@ -24,7 +24,8 @@ its interquartile range and a bootstrap 95 % interval of that median, for the
 wall time to the first page and for the CPU time (user + system of the whole
 process tree) spent until then, which noise moves far less.
 
-The bare window always loads Qt's OpenGL. Morvane does not on a machine
+The bare window plays a movie's sound from the start, as morvane does, and
+always loads Qt's OpenGL. Morvane does not on a machine
 without a GPU (it draws in software there); MORVANE_GRAPHICS=opengl in the
 bench's environment, which both programs get, makes it load it as well.
 Two cases compare like with like at a cold start: "soft", where both draw in

@@ -39,7 +39,7 @@ QByteArray OverlayLookCache::lookOf(const QWidget* control) {
       << int(control->layoutDirection());
   if (auto* box = qobject_cast<const QLineEdit*>(control)) {
     if (box->hasFocus()) return {};  // its cursor blinks
-    out << box->text() << box->displayText() << box->cursorPosition() << box->selectionStart() << box->selectionLength()
+    out << box->displayText() << box->cursorPosition() << box->selectionStart() << box->selectionLength()
         << box->isReadOnly() << int(box->alignment()) << box->placeholderText() << box->hasFrame() << int(box->echoMode())
         << box->textMargins().left() << box->textMargins().top() << box->textMargins().right()
         << box->textMargins().bottom();
@@ -58,7 +58,7 @@ QByteArray OverlayLookCache::lookOf(const QWidget* control) {
 }
 
 bool OverlayLookCache::eventFilter(QObject* watched, QEvent* event) {
-  const auto* control = static_cast<QWidget*>(watched);
+  auto* control = static_cast<QWidget*>(watched);
   const auto found = m_pictures.find(control);
   if (found == m_pictures.end() || control == m_drawing) return false;
   Picture& picture = *found;
@@ -69,7 +69,7 @@ bool OverlayLookCache::eventFilter(QObject* watched, QEvent* event) {
   }
   const QByteArray look = lookOf(control);
   if (!look.isEmpty() && look == picture.look) {
-    QPainter painter(static_cast<QWidget*>(watched));
+    QPainter painter(control);
     painter.drawPixmap(0, 0, picture.pixels);
     ++picture.laid;
     return true;
@@ -78,8 +78,7 @@ bool OverlayLookCache::eventFilter(QObject* watched, QEvent* event) {
   if (!look.isEmpty() && !picture.drawQueued) {
     // After this paint: a widget is not drawn again from inside its own paint.
     picture.drawQueued = true;
-    QWidget* target = static_cast<QWidget*>(watched);
-    QTimer::singleShot(0, this, [this, target] { draw(target); });
+    QTimer::singleShot(0, this, [this, control] { draw(control); });
   }
   return false;
 }
