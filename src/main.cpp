@@ -8,6 +8,7 @@
 #include "core/AppTitle.h"
 #include "navigation/LaunchArguments.h"
 #include "platform/desktop/CjkFont.h"
+#include "platform/desktop/DesktopWarmUp.h"
 #include "platform/desktop/WindowActivation.h"
 #include "platform/process/TerminationSignals.h"
 #include "web/BrowserProfile.h"
@@ -90,7 +91,12 @@ int main(int argc, char** argv) {
   QObject::connect(&channel, &InstanceChannel::received, &session, [&session](const QByteArray& line) {
     if (const std::optional<LaunchRequest> later = LaunchRequest::fromLine(line)) session.openLaunchedWindow(*later);
   });
-  session.start();
+  {
+    // The window's desktop services get ready while the engine starts; the
+    // worker is done before the launch's window may set a variable.
+    const DesktopWarmUp warmUp;
+    session.start();
+  }
   // An account's window comes up in front of the default one, on the page asked for.
   if (request.account > 0)
     session.openLaunchedWindow(request);

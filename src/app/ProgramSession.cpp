@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWidget>
+#include <future>
 
 #include "app/LaunchRequest.h"
 #include "core/ShellPreferences.h"
@@ -71,10 +72,13 @@ Form1* ProgramSession::openAccountWindow(int account) {
 
 Form0* ProgramSession::start() {
   if (m_startupForm) return m_startupForm;
+  // Drive C:'s files are made and read on a worker while the engine starts
+  // its helper process, which the GUI thread only waits for.
+  std::future<Form0::DriveFiles> driveFiles = std::async(std::launch::async, [] { return Form0::prepareDriveFiles(); });
   // The pages' sound as it was kept, at the start and at each restart.
   browserProfile().setPagesMuted(ShellPreferences::muted());
   m_startupForm = new Form0(*this);
-  m_startupForm->Form_Load();
+  m_startupForm->Form_Load(driveFiles.get());
   return m_startupForm;
 }
 

@@ -21,45 +21,14 @@ Form0::Form0(Session& session) : m_session(session) {
   setAttribute(Qt::WA_QuitOnClose, false);
 }
 
-void Form0::Form_Load() {
-  m_problems.clear();
-  runSequence();
-  m_session.reportProblems(m_problems);
-}
+void Form0::Form_Load() { Form_Load(prepareDriveFiles()); }
 
-void Form0::runSequence() {
-  SettingsRecord& record = SettingsRecord::global();
-  StartupFiles::ensureFolder(paths::root(), m_problems);
-  StartupFiles::ensureFolder(paths::dataFolder(), m_problems);
-  StartupFiles::ensureFile(paths::countdownFile(), StartupFiles::defaultCountdownData(), m_problems);
-  // The alarm's sound, once per start rather than at every main window a page opens.
-  StartupFiles::ensureFolder(paths::alarmFolder(), m_problems);
-  if (!StartupFiles::plainFileExists(paths::alarmSoundFile())) {
-    QFile resource(QStringLiteral(":/CUSTOM/101"));
-    if (resource.open(QIODevice::ReadOnly))
-      StartupFiles::ensureFile(paths::alarmSoundFile(), resource.readAll(), m_problems);
-    else
-      m_problems << QStringLiteral(":/CUSTOM/101：") + resource.errorString();
-  }
-  StartupFiles::ensureFolder(paths::settingsFolder(), m_problems);
-  if (!StartupFiles::plainFileExists(paths::settingsFile())) {
-    QString error;
-    if (!SettingsStore::writeDefaultFile(&error)) m_problems << paths::settingsFile() + QStringLiteral("：") + error;
-  }
+void Form0::Form_Load(DriveFiles files) {
   // The one load of the record: every window takes what it needs from it.
-  SettingsStore::load(record);
+  SettingsRecord& record = SettingsRecord::global();
+  record = std::move(files.record);
+  m_problems = std::move(files.problems);
 
-  // A settings file of another version is replaced by the defaults; the old
-  // file is kept as saveset.ini.bak. The nested pass never resets again, so
-  // an unwritable file cannot make this loop.
-  if (!SettingsStore::isCurrentVersion(record.fileVersion) && !m_inVersionReset) {
-    if (StartupFiles::plainFileExists(paths::settingsFile())) StartupFiles::backUpSettingsFile(m_problems);
-    m_inVersionReset = true;
-    runSequence();
-    m_inVersionReset = false;
-  }
-
-  // The player's mute choice of an earlier run, before any browser opens.
   // The browsers' storage: a failure means the login is not kept, which the player must know.
   const QString browserProblem = m_session.browserStoreProblem();
   if (!browserProblem.isEmpty()) m_problems << browserProblem;  // reportProblems tells it once
@@ -68,4 +37,42 @@ void Form0::runSequence() {
   if (record.aboutFlag == 1) m_session.showAbout();
   m_session.showDefaultWindow();
   hide();
+  m_session.reportProblems(m_problems);
+}
+
+Form0::DriveFiles Form0::prepareDriveFiles() {
+  initResources();
+  DriveFiles files;
+  prepareDriveFiles(files, false);
+  return files;
+}
+
+void Form0::prepareDriveFiles(DriveFiles& files, bool inVersionReset) {
+  QStringList& problems = files.problems;
+  StartupFiles::ensureFolder(paths::root(), problems);
+  StartupFiles::ensureFolder(paths::dataFolder(), problems);
+  StartupFiles::ensureFile(paths::countdownFile(), StartupFiles::defaultCountdownData(), problems);
+  // The alarm's sound, once per start rather than at every main window a page opens.
+  StartupFiles::ensureFolder(paths::alarmFolder(), problems);
+  if (!StartupFiles::plainFileExists(paths::alarmSoundFile())) {
+    QFile resource(QStringLiteral(":/CUSTOM/101"));
+    if (resource.open(QIODevice::ReadOnly))
+      StartupFiles::ensureFile(paths::alarmSoundFile(), resource.readAll(), problems);
+    else
+      problems << QStringLiteral(":/CUSTOM/101：") + resource.errorString();
+  }
+  StartupFiles::ensureFolder(paths::settingsFolder(), problems);
+  if (!StartupFiles::plainFileExists(paths::settingsFile())) {
+    QString error;
+    if (!SettingsStore::writeDefaultFile(&error)) problems << paths::settingsFile() + QStringLiteral("：") + error;
+  }
+  SettingsStore::load(files.record);
+
+  // A settings file of another version is replaced by the defaults; the old
+  // file is kept as saveset.ini.bak. The nested pass never resets again, so
+  // an unwritable file cannot make this loop.
+  if (!SettingsStore::isCurrentVersion(files.record.fileVersion) && !inVersionReset) {
+    if (StartupFiles::plainFileExists(paths::settingsFile())) StartupFiles::backUpSettingsFile(problems);
+    prepareDriveFiles(files, true);
+  }
 }

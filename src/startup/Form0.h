@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/SettingsRecord.h"
+
 class Session;
 
 // The start-up window: never shown; its load prepares drive C:, checks the
@@ -13,15 +15,26 @@ class Form0 : public QWidget {
  public:
   explicit Form0(Session& session);
 
+  // What the load reads and writes on drive C:: the folders, the default
+  // files, the settings record (a file of another version reset first).
+  // Files only, so it may run on any thread.
+  struct DriveFiles {
+    SettingsRecord record;
+    QStringList problems;
+  };
+  static DriveFiles prepareDriveFiles();
+
   void Form_Load();
+  // The load with drive C: already prepared (the session prepares it while
+  // the browser engine starts).
+  void Form_Load(DriveFiles files);
 
   // What the last load could not create or write (empty when all went well).
   QStringList problems() const { return m_problems; }
 
  private:
-  void runSequence();
+  static void prepareDriveFiles(DriveFiles& files, bool inVersionReset);
 
   Session& m_session;
-  bool m_inVersionReset = false;
   QStringList m_problems;
 };
