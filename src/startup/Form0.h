@@ -15,8 +15,8 @@ class Form0 : public QWidget {
  public:
   explicit Form0(Session& session);
 
-  // What the load reads and writes on drive C:: the folders, the default
-  // files, the settings record (a file of another version reset first).
+  // What the load makes and reads on drive C: (the folders, the default
+  // files, the settings record, a file of another version reset first).
   // Files only, so it may run on any thread.
   struct DriveFiles {
     SettingsRecord record;
