@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QWebEngineProfile>
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -39,15 +42,13 @@ TEST(WebEngineStart, TheEngineStartsWithoutAddingOrRemovingAVariable) {
     ASSERT_FALSE(profile.isOffTheRecord());
   }
   const Environment after = environmentNow();
-  std::set<std::string> added, removed;
-  for (const std::string& name : after.names)
-    if (!before.names.count(name)) added.insert(name);
-  for (const std::string& name : before.names)
-    if (!after.names.count(name)) removed.insert(name);
-  std::string addedText, removedText;
-  for (const std::string& name : added) addedText += name + ' ';
-  for (const std::string& name : removed) removedText += name + ' ';
-  EXPECT_TRUE(added.empty()) << "set these before the application in WebEngineStart: " << addedText;
-  EXPECT_TRUE(removed.empty()) << "removed by the engine's start: " << removedText;
+  const auto namesOnlyIn = [](const std::set<std::string>& from, const std::set<std::string>& other) {
+    std::vector<std::string> names;
+    std::set_difference(from.begin(), from.end(), other.begin(), other.end(), std::back_inserter(names));
+    return names;
+  };
+  const std::vector<std::string> none;
+  EXPECT_EQ(namesOnlyIn(after.names, before.names), none) << "set these before the application in WebEngineStart";
+  EXPECT_EQ(namesOnlyIn(before.names, after.names), none) << "removed by the engine's start";
   EXPECT_EQ(after.array, before.array) << "the environment's array moved";
 }
