@@ -73,7 +73,8 @@ Form1* ProgramSession::openAccountWindow(int account) {
 Form0* ProgramSession::start() {
   if (m_startupForm) return m_startupForm;
   // Drive C:'s files are made and read on a worker while the engine starts
-  // its helper process, which the GUI thread only waits for.
+  // its helper process, which the GUI thread only waits for. The worker reads
+  // the environment: nothing adds a variable meanwhile (see WebEngineStart).
   std::future<Form0::DriveFiles> driveFiles = std::async(std::launch::async, [] { return Form0::prepareDriveFiles(); });
   // The pages' sound as it was kept, at the start and at each restart.
   browserProfile().setPagesMuted(ShellPreferences::muted());
