@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <utility>
 
 #include "aids/AlarmController.h"
 #include "core/MorvanePaths.h"
@@ -31,7 +32,11 @@ AlarmPanel::AlarmPanel(const Controls& controls, QWidget* window, Clock& clock, 
   connect(m_controller, &AlarmController::due, this, &AlarmPanel::due);
   m_sound = new SoundPlayer(this);
   connect(m_sound, &SoundPlayer::failed, this, [this](const QString& reason) {
-    msgbox::show(QStringLiteral("无法播放提醒声音：%1").arg(reason), m_window);
+    if (m_reminding) {
+      m_soundFailure = reason;
+      return;
+    }
+    tellSoundFailure(reason);
   });
 }
 
@@ -71,9 +76,17 @@ void AlarmPanel::setShown(bool shown) {
 }
 
 void AlarmPanel::due() {
-  m_sound->play(WinPath::toLocal(paths::alarmSoundFile()));
-  // Also where the window is hidden or minimized: the desktop says it.
+  // The reminder comes first, also where the window is hidden or minimized
+  // (the desktop says it); a sound that cannot play is told after it, never before.
   desktop_notifier::notify(QStringLiteral("Morvane"), kDue, m_trayIcon());
+  m_reminding = true;
+  m_sound->play(WinPath::toLocal(paths::alarmSoundFile()));
   msgbox::show(kDue, m_window);
+  m_reminding = false;
   showInputs();
+  if (!m_soundFailure.isEmpty()) tellSoundFailure(std::exchange(m_soundFailure, QString()));
+}
+
+void AlarmPanel::tellSoundFailure(const QString& reason) {
+  msgbox::show(QStringLiteral("无法播放提醒声音：%1").arg(reason), m_window);
 }

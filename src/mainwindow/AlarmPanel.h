@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <array>
 #include <functional>
 
@@ -40,10 +41,14 @@ class AlarmPanel : public QObject {
  private:
   void due();
   void showInputs();
+  void tellSoundFailure(const QString& reason);
 
   Controls m_controls;
   QWidget* m_window;
   std::function<QSystemTrayIcon*()> m_trayIcon;
   AlarmController* m_controller;
   SoundPlayer* m_sound;
+  // While the reminder is up, a sound that cannot play waits to be told after it.
+  bool m_reminding = false;
+  QString m_soundFailure;
 };

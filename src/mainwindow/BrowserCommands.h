@@ -8,7 +8,10 @@
 namespace browser_commands {
 
 // MenuItem: the key is a menu item's shortcut, carried out by the item.
-enum class Command { None, ToggleMute, ZoomIn, ZoomOut, ZoomReset, SaveScreenshot, Reload, GoBack, GoForward, MenuItem };
+enum class Command {
+  None, ToggleMute, ZoomIn, ZoomOut, ZoomReset, SaveScreenshot, Reload, GoBack, GoForward,
+  ToggleFullScreen, ExitFullScreen, MenuItem
+};
 
 // Ctrl and the wheel zoom in (away from the user) or out; other turns scroll.
 Command forWheel(Qt::KeyboardModifiers modifiers, int angleDeltaY);

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -176,6 +177,7 @@ void Form1::buildControls() {
   connect(WebBrowser1, &WebBrowser::DocumentComplete, this, &Form1::WebBrowser1_DocumentComplete);
   connect(WebBrowser1, &WebBrowser::WindowClosing, this, &Form1::WebBrowser1_WindowClosing);
   connect(WebBrowser1, &WebBrowser::PageTroubleChange, this, &Form1::pageTroubleChanged);
+  connect(WebBrowser1, &WebBrowser::FullScreenChange, this, &Form1::showPageAreaFullScreen);
 }
 
 void Form1::pageTroubleChanged(bool troubled) {
@@ -265,6 +267,7 @@ void Form1::resizeform() {
     const ProportionalLayout::Geometry g = ProportionalLayout::scale(*designed, *f);
     c.widget->setGeometry(twip::toPixels(g.left, g.top, g.width, g.height));
   }
+  if (m_pageAreaFullScreen) WebBrowser1->setGeometry(m_client->rect());
 }
 
 void Form1::Form_Resize() {
@@ -277,7 +280,15 @@ void Form1::Form_Resize() {
 
 void Form1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange) Form_Resize();
+  if (event->type() != QEvent::WindowStateChange) return;
+  // The desktop took full screen away (its own key, another window): the page gives it back too.
+  if (m_pageAreaFullScreen && !(windowState() & Qt::WindowFullScreen)) {
+    if (WebBrowser1->isFullScreen())
+      WebBrowser1->exitFullScreen();
+    else
+      showPageAreaFullScreen(false);
+  }
+  Form_Resize();
 }
 
 // ---------------------------------------------------------------- events
@@ -318,7 +329,16 @@ bool Form1::applicationEvent(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::ShortcutOverride && isActiveWindow()) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() == this) return dispatchKey(window_keys::Stage::MenuItem, static_cast<QKeyEvent*>(event));
+    if (!widget || widget->window() != this) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // An item whose key waits for the page: the focused page or box gets it
+    // first (Delete edits a field), and only a key left alone reaches the item.
+    const window_keys::Key* later = window_keys::find(window_keys::Stage::AfterPage, key->key(), key->modifiers());
+    if (later && later->command == browser_commands::Command::MenuItem) {
+      key->accept();
+      return true;
+    }
+    return dispatchKey(window_keys::Stage::MenuItem, key);
   }
   return false;
 }
@@ -327,7 +347,11 @@ bool Form1::dispatchKey(window_keys::Stage stage, QKeyEvent* key) {
   const window_keys::Key* row = window_keys::find(stage, key->key(), key->modifiers());
   if (!row) return false;
   if (row->command == browser_commands::Command::MenuItem) {
-    // The browser takes keys such as Del for itself: refusing the override
+    if (stage == window_keys::Stage::AfterPage) {
+      item(QString::fromLatin1(row->menuItem))->trigger();
+      return true;
+    }
+    // The browser takes keys such as F1 for itself: refusing the override
     // hands the key to the item's shortcut instead.
     key->ignore();
     return true;
@@ -359,6 +383,21 @@ bool Form1::runBrowserCommand(browser_commands::Command command) {
     case Command::GoForward:
       WebBrowser1->GoForward();
       return true;
+    case Command::ToggleFullScreen:
+      if (WebBrowser1->isFullScreen())
+        WebBrowser1->exitFullScreen();
+      else
+        showPageAreaFullScreen(!m_pageAreaFullScreen);
+      return true;
+    case Command::ExitFullScreen:
+      // Esc is the page's own key unless the page area holds the screen.
+      if (WebBrowser1->isFullScreen()) {
+        WebBrowser1->exitFullScreen();
+        return true;
+      }
+      if (!m_pageAreaFullScreen) return false;
+      showPageAreaFullScreen(false);
+      return true;
     case Command::ZoomIn:
     case Command::ZoomOut:
     case Command::ZoomReset:
@@ -368,6 +407,24 @@ bool Form1::runBrowserCommand(browser_commands::Command command) {
       return true;
   }
   return false;
+}
+
+void Form1::showPageAreaFullScreen(bool on) {
+  if (on == m_pageAreaFullScreen) return;
+  m_pageAreaFullScreen = on;
+  if (on) {
+    m_stateBeforeFullScreen = windowState() & ~Qt::WindowFullScreen;
+    menuBar()->hide();
+    // Over the row of controls, which keep their own state beneath it.
+    WebBrowser1->raise();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+    WebBrowser1->setGeometry(m_client->rect());
+    return;
+  }
+  menuBar()->show();
+  WebBrowser1->lower();
+  setWindowState(m_stateBeforeFullScreen);
+  resizeform();
 }
 
 void Form1::applyHostZoom() {
@@ -577,7 +634,12 @@ void Form1::fillAccount(int slot) {
     openAccountSettings(slot);
     return;
   }
-  WebBrowser1->runScript(AccountFill::script(record.account[i], record.password[i]), [](const QVariant&) {});
+  WebBrowser1->runScript(AccountFill::script(record.account[i], record.password[i]),
+                         [window = QPointer<Form1>(this)](const QVariant& result) {
+                           if (!window || result.toInt() != AccountFill::kNotQqPage) return;
+                           msgbox::show(AccountFill::notQqPageMessage(window->WebBrowser1->currentUrl().toDisplayString()),
+                                        window);
+                         });
 }
 
 void Form1::dl01_Click() { fillAccount(1); }

@@ -86,6 +86,7 @@ class Form1 : public QMainWindow {
   TrayIcon* tray() const { return m_trayIcon; }
   const SoundPlayer* alarmSound() const;
   QWidget* clientArea() const { return m_client; }
+  bool pageAreaFullScreen() const { return m_pageAreaFullScreen; }
 
   // Every event of the application passes here, through the session's one
   // filter: this window's browser commands and shortcut keys, and its tray
@@ -184,6 +185,9 @@ class Form1 : public QMainWindow {
   // The window's one way for a key: what the key table says of `key` at
   // `stage`, done; true when the key is taken (a menu item's key: handed to its shortcut).
   bool dispatchKey(window_keys::Stage stage, QKeyEvent* key);
+  // The page area alone fills the screen (a page's request, or F11), or the
+  // window comes back as it was.
+  void showPageAreaFullScreen(bool on);
   // Carries out a mute, zoom, screenshot, reload, back or forward command; false for none.
   bool runBrowserCommand(browser_commands::Command command);
   void saveScreenshot();
@@ -236,5 +240,7 @@ class Form1 : public QMainWindow {
   AutoKeyAid* m_enterAid = nullptr;
   AlarmPanel* m_alarmPanel = nullptr;
   bool m_keysUnavailableShown = false;
+  bool m_pageAreaFullScreen = false;
+  Qt::WindowStates m_stateBeforeFullScreen;
   TrayIcon* m_trayIcon = nullptr;
 };

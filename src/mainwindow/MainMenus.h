@@ -146,6 +146,8 @@ class MainMenus {
         if (const int key = window_keys::menuShortcut(e.name)) {
           action->setShortcut(QKeySequence(key));
           action->setShortcutContext(Qt::WindowShortcut);
+          // Also the window's own: the key works while the menu bar is hidden (full screen).
+          owner->addAction(action);
         }
       }
       action->setObjectName(e.name);

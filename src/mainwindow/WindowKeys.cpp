@@ -22,12 +22,17 @@ const QList<Key>& table() {
       {Qt::Key_0, kCtrl, Stage::BeforePage, Command::ZoomReset, ""},
       // Ctrl+S alone stays the page's.
       {Qt::Key_S, kCtrlShift, Stage::BeforePage, Command::SaveScreenshot, ""},
+      // Only while the page holds the screen; otherwise the page's.
+      {Qt::Key_Escape, kNone, Stage::BeforePage, Command::ExitFullScreen, ""},
 
       // Exactly these modifiers: Backspace and Ctrl+R are left to the page,
       // where a game or a text field may want them.
       {Qt::Key_F5, kNone, Stage::AfterPage, Command::Reload, "shuaxin"},
       {Qt::Key_Left, kAlt, Stage::AfterPage, Command::GoBack, ""},
       {Qt::Key_Right, kAlt, Stage::AfterPage, Command::GoForward, ""},
+      {Qt::Key_F11, kNone, Stage::AfterPage, Command::ToggleFullScreen, ""},
+      // Delete edits a text field: the page's or a box's first, the login page only when left alone.
+      {Qt::Key_Delete, kNone, Stage::AfterPage, Command::MenuItem, "kjdl"},
 
       {Qt::Key_F1, kNone, Stage::MenuItem, Command::MenuItem, "dl01"},
       {Qt::Key_F2, kNone, Stage::MenuItem, Command::MenuItem, "dl02"},
@@ -37,7 +42,6 @@ const QList<Key>& table() {
       {Qt::Key_F7, kNone, Stage::MenuItem, Command::MenuItem, "dly"},
       {Qt::Key_F8, kNone, Stage::MenuItem, Command::MenuItem, "ncdl"},
       {Qt::Key_F12, kNone, Stage::MenuItem, Command::MenuItem, "qq"},
-      {Qt::Key_Delete, kNone, Stage::MenuItem, Command::MenuItem, "kjdl"},
   };
   return keys;
 }
@@ -51,8 +55,15 @@ const Key* find(Stage stage, int key, Qt::KeyboardModifiers modifiers) {
 
 int menuShortcut(const QString& item) {
   for (const Key& row : table())
-    if (row.stage == Stage::MenuItem && item == QLatin1String(row.menuItem)) return row.key;
+    if (row.command == browser_commands::Command::MenuItem && item == QLatin1String(row.menuItem)) return row.key;
   return 0;
+}
+
+bool shortcutAfterPage(const QString& item) {
+  for (const Key& row : table())
+    if (row.command == browser_commands::Command::MenuItem && item == QLatin1String(row.menuItem))
+      return row.stage == Stage::AfterPage;
+  return false;
 }
 
 }  // namespace window_keys

@@ -28,7 +28,10 @@ struct Key {
   int key;  // Qt::Key
   Qt::KeyboardModifiers modifiers;
   Stage stage;
-  browser_commands::Command command;  // MenuItem for the menu items' keys
+  // MenuItem for the menu items' keys: before the page, the item's shortcut
+  // takes the key; after the page, the window triggers the item, whose
+  // shortcut then only shows the key and yields it to whatever has the focus.
+  browser_commands::Command command;
   // The item a MenuItem key triggers; for another key, the menu item whose
   // label names the key (刷新网页(&F5)) without the key being its shortcut; else empty.
   const char* menuItem;
@@ -40,5 +43,8 @@ const QList<Key>& table();
 const Key* find(Stage stage, int key, Qt::KeyboardModifiers modifiers);
 // The shortcut of the menu item named `item`, 0 when it has none.
 int menuShortcut(const QString& item);
+// Whether the menu item's shortcut waits for the page: it acts only on a key
+// the page (or a box of the window) leaves alone.
+bool shortcutAfterPage(const QString& item);
 
 }  // namespace window_keys

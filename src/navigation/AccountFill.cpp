@@ -18,9 +18,20 @@ bool AccountFill::isConfigured(const QString& account) {
   return number.has_value() && *number != 0;
 }
 
+QString AccountFill::loginDomain() { return QStringLiteral("qq.com"); }
+
+QString AccountFill::notQqPageMessage(const QString& url) {
+  return QStringLiteral("此网页不是QQ的网页，帐号和密码没有填入：%1").arg(url);
+}
+
 QString AccountFill::script(const QString& account, const QString& password) {
-  return QStringLiteral(R"JS((function (account, password, limit) {
-  if (!document || !document.documentElement) return -1;
+  // The page's host is read where the fields are, at the moment of filling:
+  // the page may have moved on since the key was pressed.
+  return QStringLiteral(R"JS((function (account, password, limit, domain) {
+  if (!document || !document.documentElement) return %5;
+  var host = String(location.hostname).toLowerCase().replace(/\.$/, '');
+  if (location.protocol !== 'http:' && location.protocol !== 'https:') return %6;
+  if (host !== domain && host.slice(-domain.length - 1) !== '.' + domain) return %6;
   var all = document.getElementsByTagName('*');
   var last = Math.min(all.length, limit) - 1;
   var setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
@@ -38,7 +49,8 @@ QString AccountFill::script(const QString& account, const QString& password) {
     if (el.type === 'password' && el.name === 'p') put(el, password);
   }
   return filled;
-})(%1, %2, %3))JS")
-      .arg(literal(account), literal(password))
-      .arg(kMaxElements);
+})(%1, %2, %3, %4))JS")
+      // One pass: a password that holds "%3" stays as it is.
+      .arg(literal(account), literal(password), QString::number(kMaxElements), literal(loginDomain()),
+           QString::number(kNoDocument), QString::number(kNotQqPage));
 }

@@ -13,11 +13,21 @@ class AccountFill {
   // An empty or non-numeric account counts as not set up.
   static bool isConfigured(const QString& account);
 
-  // Script for the top document: every INPUT (tag name upper-cased) of type
-  // "text" named "u" gets the account, every one of type "password" named
-  // "p" the password, with the page's input and change events fired as if
-  // typed. Frames are other documents and are not visited; nothing is
-  // submitted and the focus stays. The script's result is the number of
-  // fields filled, or -1 when there is no document.
+  // The script's results besides a number of fields filled.
+  static constexpr int kNoDocument = -1;
+  static constexpr int kNotQqPage = -2;
+
+  // The domain whose pages (itself and every subdomain) hold QQ's login
+  // forms: as a browser binds a stored login to its site, no other page is filled.
+  static QString loginDomain();
+
+  // Script for the top document: on a page of the login domain, every INPUT
+  // (tag name upper-cased) of type "text" named "u" gets the account, every
+  // one of type "password" named "p" the password, with the page's input and
+  // change events fired as if typed. Frames are other documents and are not
+  // visited; nothing is submitted and the focus stays. The script's result is
+  // the number of fields filled, kNoDocument, or kNotQqPage (nothing filled).
   static QString script(const QString& account, const QString& password);
+  // The one line that says why nothing was filled on the page at `url`.
+  static QString notQqPageMessage(const QString& url);
 };

@@ -2,12 +2,14 @@
 
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 
 #include "web/BrowserProfile.h"
 #include "web/flash/FlashPlayerFiles.h"
 
 BrowserPage::BrowserPage(BrowserProfile& profile, QObject* parent)
     : QWebEnginePage(profile.profile(), parent), m_profile(profile) {
+  scripts().insert(profile.pageScripts());
   connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
     if (m_silent) setFeaturePermission(origin, feature, PermissionDeniedByUser);
   });
@@ -33,6 +35,8 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
   // movies' requests to the page's own script; none of it is a document.
   // One shown in a frame would run in the scheme's origin, which every page
   // shares, and could read another page's answers there.
+  // The engine asks this after the page's beforeunload was answered: the leave is done.
+  if (isMainFrame) m_leaving = false;
   if (url.scheme().toLatin1() == FlashPlayerFiles::scheme()) return false;
   return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
@@ -46,6 +50,12 @@ void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& msg) {
 }
 
 bool BrowserPage::javaScriptConfirm(const QUrl& origin, const QString& msg) {
+  // The engine asks a page's beforeunload question here: the program's own
+  // navigation leaves; otherwise a silent browser answers no, as to any question.
+  if (m_leaving) {
+    m_leaving = false;
+    return true;
+  }
   return m_silent ? false : QWebEnginePage::javaScriptConfirm(origin, msg);
 }
 
@@ -68,8 +78,4 @@ void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const 
     m_topReported = true;
     emit documentComplete(report.mid(4));
   }
-}
-
-QStringList BrowserPage::chooseFiles(FileSelectionMode mode, const QStringList& oldFiles, const QStringList& accepted) {
-  return m_silent ? QStringList() : QWebEnginePage::chooseFiles(mode, oldFiles, accepted);
 }

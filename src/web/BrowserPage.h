@@ -13,9 +13,14 @@ class BrowserPage : public QWebEnginePage {
  public:
   BrowserPage(BrowserProfile& profile, QObject* parent);
 
-  // No dialogs of any kind from the page (scripts, certificates, permissions, files).
+  // No dialogs of the browser's own from the page (script boxes, certificates,
+  // permissions). The player's own file chooser still opens: an upload is the player's choice.
   void setSilent(bool silent) { m_silent = silent; }
   bool silent() const { return m_silent; }
+
+  // The program's own navigation comes next: a page that asks to be kept on
+  // leaving (beforeunload) is left without asking, so it never traps the window.
+  void leaveWithoutAsking() { m_leaving = true; }
 
   // Returns the page that continues a new-window request, or null to drop it.
   using NewWindowHandler = std::function<QWebEnginePage*()>;
@@ -34,7 +39,6 @@ class BrowserPage : public QWebEnginePage {
                         QString* result) override;
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
                                 const QString& sourceID) override;
-  QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles, const QStringList& acceptedMimeTypes) override;
 
  private:
   BrowserProfile& m_profile;
@@ -42,4 +46,5 @@ class BrowserPage : public QWebEnginePage {
   NewWindowHandler m_newWindowHandler;
   int m_loadSerial = 0;
   bool m_topReported = false;
+  bool m_leaving = false;
 };

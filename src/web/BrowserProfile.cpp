@@ -15,6 +15,7 @@
 
 #include "formats/PathText.h"
 #include "platform/desktop/MessageBox.h"
+#include "web/DownloadKeeper.h"
 #include "web/flash/FlashPlayerFiles.h"
 #include "web/flash/FlashNetworkBridge.h"
 #include "web/flash/FlashPlayer.h"
@@ -52,6 +53,7 @@ QWebEngineScript frameCompleteScript() {
 BrowserProfile::BrowserProfile(int account) : m_account(account) {
   openStorage();
   installScripts();
+  m_downloads = new DownloadKeeper(m_profile, m_profile);
 }
 
 BrowserProfile::~BrowserProfile() {
@@ -118,7 +120,9 @@ void BrowserProfile::openStorage() {
 void BrowserProfile::installScripts() {
   // Games play their sound from the start, as they did with the plug-in.
   m_profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-  m_profile->scripts()->insert(frameCompleteScript());
+  // A page's or movie's full-screen request is granted by the window that shows it.
+  m_profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+  m_pageScripts << frameCompleteScript();
 
   const FlashPlayerFiles files = FlashPlayerFiles::scan(FlashPlayerFiles::defaultFolder());
   m_playerFolder = files.folder();
@@ -143,7 +147,7 @@ void BrowserProfile::installScripts() {
     player.setWorldId(QWebEngineScript::ApplicationWorld);
     player.setSourceCode(FlashPlayerFiles::missingPlayerProbe(missingPlayerToken()));
   }
-  m_profile->scripts()->insert(player);
+  m_pageScripts << player;
 }
 
 QString BrowserProfile::frameCompleteToken() {

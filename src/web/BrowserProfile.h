@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QList>
+#include <QWebEngineScript>
 #include <QString>
 #include <memory>
 
 class QLockFile;
 class QWebEnginePage;
 class QWebEngineProfile;
+class DownloadKeeper;
 class FlashPlayer;
 class PlayerRequestFilter;
 
@@ -41,6 +43,15 @@ class BrowserProfile {
   int account() const { return m_account; }
   // Why the profile is off-the-record, "<folder>：<reason>"; empty when persistent.
   QString problem() const { return m_problem; }
+
+  // The scripts every page and frame gets. Each page holds them itself: the
+  // engine hands a page's own scripts to every new page process of it, but a
+  // profile's only to the first process of a renderer slot, so a page that
+  // loads again after its process died would run without them.
+  const QList<QWebEngineScript>& pageScripts() const { return m_pageScripts; }
+
+  // Saves what the profile's pages download and tells the player.
+  DownloadKeeper* downloads() const { return m_downloads; }
 
   FlashPlayer* flashPlayer() const { return m_flashPlayer; }
   // Installed on the profile as its request interceptor.
@@ -79,6 +90,8 @@ class BrowserProfile {
   bool m_playerUsable = false;
   QString m_playerFolder;
   QString m_playerError;
+  QList<QWebEngineScript> m_pageScripts;
+  DownloadKeeper* m_downloads = nullptr;
   QList<QWebEnginePage*> m_pages;
   bool m_pagesMuted = false;
 };

@@ -15,6 +15,11 @@ PageWatch::PageWatch(QWebEnginePage* page, QObject* parent) : QObject(parent), m
     // A question to the old document may never be answered: ask the new one.
     m_asking = false;
     ++m_question;
+    // Any page loading (a link, a button, a key) is a new process's: the dead one's message goes.
+    if (m_state == State::Dead || m_state == State::Reloading) {
+      m_reloadTimer.stop();
+      setState(State::Alive, {});
+    }
   });
   setTiming(m_timing);
 }

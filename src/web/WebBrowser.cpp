@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QVBoxLayout>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -23,6 +24,19 @@ WebBrowser::WebBrowser(BrowserProfile& profile, QWidget* parent) : QWidget(paren
     bool cancel = false;
     emit WindowClosing(false, &cancel);
     if (!cancel) window()->close();
+  });
+  // Granted at once: the window shows the page area alone while it lasts.
+  connect(m_page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+    request.accept();
+    if (m_fullScreen == request.toggleOn()) return;
+    m_fullScreen = request.toggleOn();
+    emit FullScreenChange(m_fullScreen);
+  });
+  // A page process that dies leaves full screen with it.
+  connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    if (!m_fullScreen) return;
+    m_fullScreen = false;
+    emit FullScreenChange(false);
   });
   m_view->setPage(m_page);
   layout->addWidget(m_view);
@@ -67,21 +81,37 @@ WebBrowser::~WebBrowser() {
 
 QWebEnginePage* WebBrowser::page() const { return m_page; }
 
-void WebBrowser::Navigate(const QString& url) { m_view->setUrl(QUrl(url)); }
+// The program's own navigations always leave the page shown, whatever it asks.
+void WebBrowser::Navigate(const QString& url) {
+  m_page->leaveWithoutAsking();
+  m_view->setUrl(QUrl(url));
+}
 
 bool WebBrowser::GoBack() {
   if (!m_page->history()->canGoBack()) return false;
+  m_page->leaveWithoutAsking();
   m_page->history()->back();
   return true;
 }
 
 bool WebBrowser::GoForward() {
   if (!m_page->history()->canGoForward()) return false;
+  m_page->leaveWithoutAsking();
   m_page->history()->forward();
   return true;
 }
 
-void WebBrowser::Refresh() { m_page->triggerAction(QWebEnginePage::Reload); }
+// One door for every reload: the watch ends a hung page's process first.
+void WebBrowser::Refresh() {
+  m_page->leaveWithoutAsking();
+  m_watch->reload();
+}
+
+bool WebBrowser::isFullScreen() const { return m_fullScreen; }
+
+void WebBrowser::exitFullScreen() {
+  if (m_fullScreen) m_page->triggerAction(QWebEnginePage::ExitFullScreen);
+}
 
 void WebBrowser::setSilent(bool silent) { m_page->setSilent(silent); }
 bool WebBrowser::Silent() const { return m_page->silent(); }

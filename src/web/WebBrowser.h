@@ -28,7 +28,12 @@ class WebBrowser : public QWidget {
   // Return false when there is no history in that direction.
   bool GoBack();
   bool GoForward();
+  // Reloads through the page watch, as its own reload button does.
   void Refresh();
+
+  // Whether the page holds the screen (its own request, granted), and the way out.
+  bool isFullScreen() const;
+  void exitFullScreen();
 
   // No dialogs of any kind from the page (scripts, certificates, permissions).
   void setSilent(bool silent);
@@ -64,6 +69,8 @@ class WebBrowser : public QWidget {
   void WindowClosing(bool isChildWindow, bool* cancel);
   // The page died or stopped answering (true), or is back (false).
   void PageTroubleChange(bool troubled);
+  // The page asked for the whole screen (true), or gave it back (false).
+  void FullScreenChange(bool on);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -78,4 +85,5 @@ class WebBrowser : public QWidget {
   PageTroublePanel* m_troublePanel = nullptr;
   bool m_registerAsBrowser = false;
   bool m_troubleShown = false;
+  bool m_fullScreen = false;
 };

@@ -37,13 +37,13 @@ class AccountFillTest : public ::testing::Test {
     gui_test::closeAllWindows();
     SettingsRecord::global() = SettingsRecord();
   }
-  void load(const QByteArray& body) {
+  void load(const QByteArray& body, const QString& host = QStringLiteral("qzone.qq.com")) {
     RecordingHttpServer::Reply page;
     page.body = QByteArray("<html><body>") + kRecorder + body + "</body></html>";
     testServer().setRoute(QStringLiteral("/login.html"), page);
     // A new address each time, so the wait below sees this page and not the last one.
     static int serial = 0;
-    const QString url = QStringLiteral("http://qzone.qq.com/login.html?n=%1").arg(++serial);
+    const QString url = QStringLiteral("http://%1/login.html?n=%2").arg(host).arg(++serial);
     window->browser()->Navigate(url);
     ASSERT_TRUE(gui_test::waitUntil([&] { return window->text3() == url; }));
   }
@@ -105,6 +105,52 @@ TEST_F(AccountFillTest, ThePageSeesTheValuesAsTyped) {
   EXPECT_EQ(got.value(QStringLiteral("values")).toString(), QStringLiteral("a=10001,b=pw1"));
   // Nothing submitted, the focus did not move.
   EXPECT_EQ(gui_test::evaluateInPage(window->browser(), QStringLiteral("document.activeElement.id")).toString(), QStringLiteral("go"));
+}
+
+// A stored login goes only to QQ's own pages, as a browser binds a login to
+// its site: any other page gets nothing, and the player is told in one line.
+TEST_F(AccountFillTest, FillsOnlyPagesOfQqsOwnHosts) {
+  const struct {
+    const char* host;
+    bool filled;
+  } cases[] = {
+      {"qq.com", true},
+      {"xui.ptlogin2.qq.com", true},
+      {"evil.example", false},
+      {"qq.com.evil.example", false},
+      {"notqq.com", false},
+      {"qq.co", false},
+  };
+  const QByteArray form = "<input id=a type=text name=u><input id=b type=password name=p>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    const int messagesBefore = messages.texts().size();
+    load(form, QString::fromLatin1(c.host));
+    window->item(QStringLiteral("dl01"))->trigger();
+    if (c.filled) {
+      EXPECT_TRUE(gui_test::waitUntil([&] { return values().value(QStringLiteral("values")).toString() == QLatin1String("a=10001,b=pw1"); }, 5000));
+      EXPECT_EQ(messages.texts().size(), messagesBefore);
+      continue;
+    }
+    ASSERT_TRUE(gui_test::waitUntil([&] { return messages.texts().size() > messagesBefore; }, 5000)) << "the player is told";
+    const QString told = messages.texts().last();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("此网页不是QQ的网页"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(told.contains(QString::fromLatin1(c.host).toLower())) << told.toStdString();
+    EXPECT_EQ(values().value(QStringLiteral("values")).toString(), QStringLiteral("a=,b="));
+  }
+}
+
+// A password is typed as stored, whatever placeholders of a text template it holds.
+TEST_F(AccountFillTest, APasswordWithPercentSignsIsTypedAsStored) {
+  SettingsRecord::global().password[0] = QStringLiteral("a%3b%1c%6");
+  load("<input id=a type=text name=u><input id=b type=password name=p>");
+  window->item(QStringLiteral("dl01"))->trigger();
+  QString got;
+  EXPECT_TRUE(gui_test::waitUntil([&] {
+    got = values().value(QStringLiteral("values")).toString();
+    return got == QLatin1String("a=10001,b=a%3b%1c%6");
+  }, 5000)) << got.toStdString();
 }
 
 TEST_F(AccountFillTest, UnconfiguredSlotOpensTheAccountPageWithItsBoxTicked) {

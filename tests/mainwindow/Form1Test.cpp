@@ -4,6 +4,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -224,10 +229,10 @@ TEST_F(Form1Test, ShortcutKeysWorkWhileTheBrowserHasTheFocus) {
   // F5 is no menu item: the page leaves it alone, and the page reloads.
   expectOpens([&] { press(Qt::Key_F5); }, "qzone.qq.com", "/", "F5 in the page");
   testServer().clearRequests();
-  for (Qt::Key key : {Qt::Key_F9, Qt::Key_F10, Qt::Key_F11}) QTest::keyClick(QApplication::focusWidget(), key);
+  for (Qt::Key key : {Qt::Key_F9, Qt::Key_F10}) QTest::keyClick(QApplication::focusWidget(), key);
   // A key that opens a page: what the keys before it did came first.
   expectOpens([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8); }, "rc.qzone.qq.com", "/myhome/happyfarm/",
-              "F8 after F9, F10 and F11");
+              "F8 after F9 and F10");
   // With a time box focused F5 is nothing, and the menu keys still work.
   focusOn(QStringLiteral("Text01"));
   testServer().clearRequests();
@@ -335,6 +340,169 @@ TEST_F(Form1Test, APageSeesF5FirstAndKeepsItWithPreventDefault) {
   EXPECT_NE(saw, -1) << "the page saw the key";
   EXPECT_LT(saw, requestIndex(QStringLiteral("/keys/listens.html"))) << "before it reloaded";
   EXPECT_TRUE(gui_test::waitUntil([&] { return !completed.isEmpty(); })) << "the reloaded page completes";
+}
+
+// Delete edits the field the player types in, the page's or a box of the
+// window; only a Delete that the page leaves alone opens the login page.
+TEST_F(Form1Test, DeleteEditsTheFocusedFieldAndOpensTheLoginPageOnlyWhenLeftAlone) {
+  testServer().setRoute(QStringLiteral("/keys/login.html"), uncachedPage("<html><body><input id=u name=u value='12345'></body></html>"));
+  loadAndWait(QStringLiteral("http://xui.ptlogin2.qq.com/keys/login.html"));
+  focusOn(QStringLiteral("page"));
+  ASSERT_EQ(gui_test::evaluateInPage(window->browser(), QStringLiteral("var f = document.getElementById('u'); f.focus();"
+                                                                       " f.setSelectionRange(0, 0); document.activeElement.id"))
+                .toString(),
+            QStringLiteral("u"));
+  testServer().clearRequests();
+  ASSERT_TRUE(pressInPage(Qt::Key_Delete));
+  ASSERT_TRUE(gui_test::pageSentinel(window->browser()));
+  EXPECT_EQ(pageRequests(), 0) << "Delete in the page's field";
+  EXPECT_EQ(gui_test::evaluateInPage(window->browser(), QStringLiteral("document.getElementById('u').value")).toString(),
+            QStringLiteral("2345"));
+
+  focusOn(QStringLiteral("Text01"));
+  auto* box = qobject_cast<QLineEdit*>(window->control(QStringLiteral("Text01")));
+  box->setText(QStringLiteral("123"));
+  box->setCursorPosition(0);
+  testServer().clearRequests();
+  press(Qt::Key_Delete);
+  ASSERT_TRUE(gui_test::pageSentinel(window->browser()));
+  EXPECT_EQ(pageRequests(), 0) << "Delete in a time box";
+  EXPECT_EQ(box->text(), QStringLiteral("23"));
+
+  focusOn(QStringLiteral("page"));
+  gui_test::evaluateInPage(window->browser(), QStringLiteral("document.activeElement.blur(), 0"));
+  expectOpens([&] { press(Qt::Key_Delete); }, "qzone.qq.com", "/", "Delete left alone by the page");
+}
+
+// A page that asks to be kept on leaving (beforeunload, after the player
+// clicked in it, as browsers require) never traps the window: every
+// navigation of the program's own leaves it.
+TEST_F(Form1Test, APageThatAsksToBeKeptNeverTrapsTheWindow) {
+  testServer().setRoute(QStringLiteral("/keys/keep.html"),
+                        uncachedPage("<html><body style='margin:0'><div id=area style='width:400px;height:300px'>keep</div>"
+                                     "<script>addEventListener('beforeunload', function (e) { e.preventDefault();"
+                                     " e.returnValue = 'stay'; navigator.sendBeacon('/keys/asked'); });"
+                                     "addEventListener('mousedown', function () { navigator.sendBeacon('/keys/clicked'); });"
+                                     "</script></body></html>"));
+  const struct {
+    const char* what;
+    std::function<void(Form1*)> command;
+    const char* host;
+    const char* path;
+  } commands[] = {
+      {"a game button", [](Form1* w) { qobject_cast<QPushButton*>(w->control(QStringLiteral("kj2qqmc")))->click(); },
+       "rc.qzone.qq.com", "/myhome/pasture/"},
+      {"the menu's refresh", [](Form1* w) { w->item(QStringLiteral("shuaxin"))->trigger(); }, "rc.qzone.qq.com",
+       "/keys/keep.html"},
+      {"Del's item", [](Form1* w) { w->item(QStringLiteral("kjdl"))->trigger(); }, "qzone.qq.com", "/"},
+      {"back", [](Form1* w) { w->item(QStringLiteral("bht"))->trigger(); }, "qzone.qq.com", "/"},
+  };
+  int step = 0;
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.what);
+    loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/keep.html"));
+    QWidget* page = window->browser()->view()->focusProxy() ? window->browser()->view()->focusProxy() : window->browser()->view();
+    testServer().clearRequests();
+    // A new point each time: the page's new document sees the pointer move to
+    // it. The engine may pass over the first press after a document change:
+    // the click is made again until the page has seen one.
+    bool clicked = false;
+    for (int tries = 0; tries < 5 && !clicked; ++tries) {
+      ++step;
+      gui_test::xClick(page->mapToGlobal(QPoint(40 + 5 * step, 40 + 5 * step)), 1);
+      clicked = testServer().waitFor([](const Request& r) { return r.path == QLatin1String("/keys/clicked"); }, 3000);
+    }
+    ASSERT_TRUE(clicked);
+    testServer().clearRequests();
+    c.command(window);
+    ASSERT_TRUE(testServer().waitFor([&](const Request& r) { return isPage(r, c.host, c.path); })) << "the window was trapped";
+    EXPECT_TRUE(gui_test::waitUntil([&] { return window->browser()->currentUrl() == QUrl(QStringLiteral("http://") + c.host + c.path); }));
+  }
+  EXPECT_TRUE(messages.texts().isEmpty()) << "the browser stays silent";
+}
+
+// A file field opens the file chooser at the player's click, and the page gets the chosen file.
+TEST_F(Form1Test, APagesFileFieldOpensTheFileChooser) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("存档.txt"));
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write("save");
+  out.close();
+  testServer().setRoute(QStringLiteral("/keys/upload.html"),
+                        uncachedPage("<html><body style='margin:0'><input type=file id=f style='position:absolute;left:0;top:0;"
+                                     "width:300px;height:100px'></body></html>"));
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/upload.html"));
+  bool chooserOpened = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!chooser) return;
+    chooserOpened = true;
+    chooser->selectFile(file);
+    static_cast<QDialog*>(chooser)->accept();
+  });
+  poll.start(50);
+  QWidget* page = window->browser()->view()->focusProxy() ? window->browser()->view()->focusProxy() : window->browser()->view();
+  gui_test::xClick(page->mapToGlobal(QPoint(40, 40)), 1);
+  EXPECT_TRUE(gui_test::waitUntil([&] {
+    return gui_test::evaluateInPage(window->browser(), QStringLiteral("var f = document.getElementById('f');"
+                                                                      " f.files.length ? f.files[0].name : ''"))
+               .toString() == QStringLiteral("存档.txt");
+  }, 20000));
+  EXPECT_TRUE(chooserOpened);
+}
+
+// A page's full-screen request is granted: the page area alone fills the
+// screen; Esc, or the page's own exit, gives the window back as it was. F11
+// does the same from the page, and the menus' keys go on working meanwhile.
+TEST_F(Form1Test, FullScreenIsGrantedAndGivenBack) {
+  testServer().setRoute(QStringLiteral("/keys/full.html"),
+                        uncachedPage("<html><body style='margin:0'><button id=b style='position:absolute;left:0;top:0;"
+                                     "width:300px;height:100px' onclick='document.documentElement.requestFullscreen()'>full</button>"
+                                     "<script>document.addEventListener('fullscreenchange', function () {"
+                                     " navigator.sendBeacon('/keys/fs-' + (document.fullscreenElement ? 'on' : 'off')); });"
+                                     "</script></body></html>"));
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/full.html"));
+  const QRect designed = window->browser()->geometry();
+  const Qt::WindowStates before = window->windowState();
+  const auto fullScreen = [&] {
+    return window->pageAreaFullScreen() && (window->windowState() & Qt::WindowFullScreen) && !window->menuBar()->isVisible() &&
+           window->browser()->geometry() == window->clientArea()->rect();
+  };
+  const auto givenBack = [&] {
+    return !window->pageAreaFullScreen() && window->windowState() == before && window->menuBar()->isVisible() &&
+           window->browser()->geometry() == designed;
+  };
+  QWidget* page = window->browser()->view()->focusProxy() ? window->browser()->view()->focusProxy() : window->browser()->view();
+
+  testServer().clearRequests();
+  gui_test::xClick(page->mapToGlobal(QPoint(40, 40)), 1);
+  ASSERT_TRUE(testServer().waitFor([](const Request& r) { return r.path == QLatin1String("/keys/fs-on"); })) << "the page's request";
+  EXPECT_TRUE(gui_test::waitUntil(fullScreen));
+  // A menu's key works with the menu bar hidden.
+  expectOpens([&] { press(Qt::Key_F8); }, "rc.qzone.qq.com", "/myhome/happyfarm/", "F8 in full screen");
+  ASSERT_TRUE(gui_test::waitUntil(givenBack)) << "the page that asked is gone: so is its full screen";
+
+  loadAndWait(QStringLiteral("http://rc.qzone.qq.com/keys/full.html"));
+  testServer().clearRequests();
+  gui_test::xClick(page->mapToGlobal(QPoint(40, 40)), 1);
+  ASSERT_TRUE(gui_test::waitUntil(fullScreen));
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(testServer().waitFor([](const Request& r) { return r.path == QLatin1String("/keys/fs-off"); })) << "the page is told";
+  EXPECT_TRUE(gui_test::waitUntil(givenBack));
+
+  focusOn(QStringLiteral("page"));
+  ASSERT_TRUE(pressInPage(Qt::Key_F11));
+  EXPECT_TRUE(gui_test::waitUntil(fullScreen)) << "F11";
+  focusOn(QStringLiteral("page"));
+  ASSERT_TRUE(pressInPage(Qt::Key_F11));
+  EXPECT_TRUE(gui_test::waitUntil(givenBack)) << "F11 again";
+  focusOn(QStringLiteral("Text01"));
+  press(Qt::Key_F11);
+  gui_test::xRoundTrip();
+  EXPECT_FALSE(window->pageAreaFullScreen()) << "F11 in a time box";
 }
 
 TEST_F(Form1Test, PersonalPageGivesTheNumberAndCaption) {

@@ -123,11 +123,12 @@ TEST_F(PlayAidsTest, AlarmCountsDownAndReminds) {
   button->click();
   EXPECT_EQ(qobject_cast<QLineEdit*>(w->control(QStringLiteral("Text01")))->text(), QStringLiteral("0"));
   ASSERT_TRUE(gui_test::waitUntil([&] { return messages.texts().contains(QStringLiteral("Tovik提醒您：定时提醒到时！")); }, 10000));
-  EXPECT_EQ(messages.texts().last(), QStringLiteral("Tovik提醒您：定时提醒到时！"));
+  EXPECT_EQ(messages.texts().first(), QStringLiteral("Tovik提醒您：定时提醒到时！")) << "the reminder comes first";
   // The sound is the program's own file on drive C:, not the built-in copy.
   EXPECT_EQ(w->alarmSound()->lastRequested(), WinPath::toLocal(paths::alarmSoundFile()));
-  // Where no sound can play (no sound server here), its own message comes first and the reminder still follows.
-  for (const QString& text : messages.texts().mid(0, messages.texts().size() - 1))
+  // Where no sound can play (no sound server here), its own message follows the reminder, never before it.
+  ASSERT_TRUE(gui_test::waitUntil([&] { return messages.texts().size() >= 2; }, 10000));
+  for (const QString& text : messages.texts().mid(1))
     EXPECT_TRUE(text.startsWith(QStringLiteral("无法播放提醒声音"))) << text.toStdString();
   EXPECT_EQ(button->text(), QStringLiteral("开始定时"));
   EXPECT_FALSE(seconds->isHidden());

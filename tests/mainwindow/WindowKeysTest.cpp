@@ -70,12 +70,17 @@ TEST(WindowKeys, EveryKeyWhereItActsAndWhatItDoes) {
       {Qt::Key_F7, none, Command::None, Command::None, Command::MenuItem, "dly"},
       {Qt::Key_F8, none, Command::None, Command::None, Command::MenuItem, "ncdl"},
       {Qt::Key_F12, none, Command::None, Command::None, Command::MenuItem, "qq"},
-      {Qt::Key_Delete, none, Command::None, Command::None, Command::MenuItem, "kjdl"},
+      // Delete edits a text field: the login page only when the page or box leaves it alone.
+      {Qt::Key_Delete, none, Command::None, Command::MenuItem, Command::None, "kjdl"},
       {Qt::Key_F8, ctrl, Command::None, Command::None, Command::None, ""},
       {Qt::Key_Delete, shift, Command::None, Command::None, Command::None, ""},
       {Qt::Key_F9, none, Command::None, Command::None, Command::None, ""},
       {Qt::Key_F10, none, Command::None, Command::None, Command::None, ""},
-      {Qt::Key_F11, none, Command::None, Command::None, Command::None, ""},
+      {Qt::Key_F11, none, Command::None, Command::ToggleFullScreen, Command::None, ""},
+      {Qt::Key_F11, shift, Command::None, Command::None, Command::None, ""},
+      // Esc leaves full screen before the page sees it (the window lets it through otherwise).
+      {Qt::Key_Escape, none, Command::ExitFullScreen, Command::None, Command::None, ""},
+      {Qt::Key_Escape, shift, Command::None, Command::None, Command::None, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(keyName(c.key, c.mods));
@@ -84,12 +89,14 @@ TEST(WindowKeys, EveryKeyWhereItActsAndWhatItDoes) {
     for (const auto& [stage, expected] : stages) {
       const window_keys::Key* row = window_keys::find(stage, c.key, c.mods);
       EXPECT_EQ(row ? row->command : Command::None, expected) << stageName(stage);
-      if (row && stage == Stage::MenuItem) {
+      if (row && row->command == Command::MenuItem) {
         EXPECT_STREQ(row->menuItem, c.item);
       }
     }
     if (*c.item) {
-      EXPECT_EQ(window_keys::menuShortcut(QString::fromLatin1(c.item)), c.key);
+      const QString item = QString::fromLatin1(c.item);
+      EXPECT_EQ(window_keys::menuShortcut(item), c.key);
+      EXPECT_EQ(window_keys::shortcutAfterPage(item), c.after == Command::MenuItem);
     }
   }
 }
@@ -102,8 +109,12 @@ TEST(WindowKeys, NoKeyIsDecidedTwice) {
   for (const window_keys::Key& row : window_keys::table()) {
     SCOPED_TRACE(keyName(row.key, row.modifiers));
     EXPECT_TRUE(seen.insert({int(row.stage), row.key, int(row.modifiers)}).second);
-    EXPECT_EQ(row.command == Command::MenuItem, row.stage == Stage::MenuItem);
     if (row.stage == Stage::MenuItem) {
+      EXPECT_EQ(row.command, Command::MenuItem);
+    }
+    EXPECT_FALSE(row.command == Command::MenuItem && row.stage == Stage::BeforePage)
+        << "a menu item's key before the page would take the page's keys";
+    if (row.command == Command::MenuItem) {
       EXPECT_TRUE(items.insert(row.menuItem).second) << row.menuItem;
     }
   }

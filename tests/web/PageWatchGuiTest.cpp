@@ -4,6 +4,7 @@
 // the way the system ends a program that runs out of memory.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -116,8 +117,12 @@ TEST_F(PageWatchTest, AHungPageIsNoticedAndReloadedFromTheChoice) {
   timing.hungMs = 1500;
   watch().setTiming(timing);
   // Not waited for: the page will never answer this.
+  QElapsedTimer sinceHang;
+  sinceHang.start();
   m_browser->page()->runJavaScript(QStringLiteral("setTimeout(function () { for (;;) {} }, 0), 0"));
   ASSERT_TRUE(waitForState(PageWatch::State::Hung));
+  // Never judged before a whole spell of silence, however often it is asked.
+  EXPECT_GE(sinceHang.elapsed(), timing.hungMs);
   EXPECT_TRUE(panel().isVisible());
   EXPECT_EQ(panel().title(), QStringLiteral("网页没有响应"));
   EXPECT_TRUE(panel().waitButton()->isVisible());
@@ -130,6 +135,42 @@ TEST_F(PageWatchTest, AHungPageIsNoticedAndReloadedFromTheChoice) {
   panel().reloadButton()->click();
   ASSERT_TRUE(backAndAnswering());
   EXPECT_FALSE(panel().isVisible());
+}
+
+// The window's own reload (F5, the menu's 刷新网页) goes through the same
+// door as the panel's button: a hung page's process is ended first, so the
+// page comes back instead of waiting on a process that never takes it.
+TEST_F(PageWatchTest, TheWindowsReloadBringsAHungPageBack) {
+  PageWatch::Timing timing;
+  timing.pingMs = 200;
+  timing.hungMs = 1500;
+  watch().setTiming(timing);
+  const qint64 hungPid = m_browser->page()->renderProcessPid();
+  m_browser->page()->runJavaScript(QStringLiteral("setTimeout(function () { for (;;) {} }, 0), 0"));
+  ASSERT_TRUE(waitForState(PageWatch::State::Hung));
+  const int loadsBefore = pageLoads();
+  m_browser->Refresh();
+  ASSERT_TRUE(backAndAnswering());
+  EXPECT_EQ(pageLoads(), loadsBefore + 1);
+  EXPECT_NE(m_browser->page()->renderProcessPid(), hungPid) << "a new page process";
+  EXPECT_FALSE(panel().isVisible());
+}
+
+// A dead page's message goes as soon as any page loads in its place (a
+// link, a game button, a key), not only from the panel's button.
+TEST_F(PageWatchTest, AnyNewPageClearsADeadPagesMessage) {
+  PageWatch::Timing timing;
+  timing.minAliveMs = 24 * 3600 * 1000;  // never back by itself here
+  watch().setTiming(timing);
+  ASSERT_TRUE(killPageProcess());
+  ASSERT_TRUE(waitForState(PageWatch::State::Dead));
+  RecordingHttpServer::Reply other;
+  other.body = "<!doctype html><title>farm</title><body>other</body>";
+  testServer().setRoute(QStringLiteral("/watch/other.html"), other);
+  m_browser->Navigate(QStringLiteral("http://nc.qzone.qq.com/watch/other.html"));
+  ASSERT_TRUE(backAndAnswering());
+  EXPECT_FALSE(panel().isVisible());
+  EXPECT_EQ(watch().reason(), QString());
 }
 
 // A hidden page is not asked, so a throttled page never counts as hung. A

@@ -1,7 +1,8 @@
 #include "platform/desktop/MessageBox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "platform/RunState.h"
 
@@ -10,6 +11,16 @@ namespace {
 Sink& sink() {
   static Sink s;
   return s;
+}
+
+// A window of the program's that keeps itself above the others (the tools,
+// the settings dialog) would hide a box that does not: the box then keeps
+// itself above too, and comes over them as the newest of that layer.
+bool anyWindowStaysOnTop() {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) {
+    return w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+  });
 }
 }  // namespace
 
@@ -20,6 +31,7 @@ void show(const QString& text, QWidget* parent) {
   }
   // OK only, the program's title, no icon: the plain box the windows always showed.
   QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
+  if (anyWindowStaysOnTop()) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
 }
 

@@ -16,4 +16,8 @@ QString picturesFolder(const QString& environmentValue, const QString& userDirsT
 // The rule on this process's environment and files.
 QString picturesFolder();
 
+// The user's download folder by the same rules: XDG_DOWNLOAD_DIR, else ~/Downloads.
+QString downloadFolder(const QString& environmentValue, const QString& userDirsText, const QString& home);
+QString downloadFolder();
+
 }  // namespace xdg_user_dirs

@@ -46,6 +46,29 @@ TEST(XdgUserDirs, PicturesFolderByTheRules) {
         << c.name;
 }
 
+// Downloads go to the folder of their own line, never the pictures' line.
+TEST(XdgUserDirs, DownloadFolderByTheRules) {
+  const QString home = QStringLiteral("/home/ann");
+  const char* both = "XDG_PICTURES_DIR=\"$HOME/图片\"\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n";
+  const struct {
+    const char* name;
+    const char* environment;
+    const char* userDirs;
+    const char* folder;
+  } cases[] = {
+      {"nothing set", "", "", "/home/ann/Downloads"},
+      {"its own line", "", both, "/home/ann/下载"},
+      {"the pictures' line alone is not the downloads'", "", "XDG_PICTURES_DIR=\"$HOME/图片\"\n", "/home/ann/Downloads"},
+      {"the environment wins", "/data/dl", both, "/data/dl"},
+      {"the home folder itself means none", "", "XDG_DOWNLOAD_DIR=\"$HOME\"\n", "/home/ann/Downloads"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(xdg_user_dirs::downloadFolder(QString::fromUtf8(c.environment), QString::fromUtf8(c.userDirs), home),
+              QString::fromUtf8(c.folder))
+        << c.name;
+  EXPECT_EQ(xdg_user_dirs::picturesFolder(QString(), QString::fromUtf8(both), home), QStringLiteral("/home/ann/图片"));
+}
+
 // The rule on this process's files: a regular user-dirs.dirs is read; a pipe
 // in its place (nobody writing to it) is passed over instead of waiting on it.
 TEST(XdgUserDirs, ReadsTheConfigFileButNeverWaitsOnAPipe) {

@@ -8,14 +8,17 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "app/ProgramSession.h"
+#include "platform/process/ProcessEnd.h"
 #include "support/BrowserWindowTest.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "support/SwfBuilder.h"
 #include "web/BrowserProfile.h"
+#include "web/PageWatch.h"
 #include "web/WebBrowser.h"
 #include "web/flash/FlashPlayer.h"
 
@@ -78,6 +81,32 @@ TEST_F(FlashPlayerTest, EmbeddedMoviePlays) {
   ASSERT_TRUE(gui_test::session().browserProfile().playerUsable()) << gui_test::session().browserProfile().playerError().toStdString();
   ASSERT_TRUE(load(QStringLiteral("/flash/embed.html")));
   expectMovieDrawn();
+}
+
+// A page whose process died loads again in a new one with every script the
+// program puts into pages: its movie is asked of the server again and plays,
+// after the reload (the F5 and menu door) and on any later page of the window.
+TEST_F(FlashPlayerTest, MoviesPlayAgainAfterThePageProcessDied) {
+  const auto movieLoads = [] {
+    return testServer().count([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/flash/movie.swf"); });
+  };
+  ASSERT_TRUE(load(QStringLiteral("/flash/embed.html")));
+  expectMovieDrawn();
+  for (const char* next : {"reload", "another page"}) {
+    SCOPED_TRACE(next);
+    const qint64 pid = m_browser->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(process_end::killNow(pid));
+    ASSERT_TRUE(gui_test::waitUntil([&] { return m_browser->pageWatch()->state() != PageWatch::State::Alive; }, 30000));
+    const int loadsBefore = movieLoads();
+    if (QLatin1String(next) == QLatin1String("reload"))
+      m_browser->Refresh();
+    else
+      m_browser->Navigate(QStringLiteral("http://user.qzone.qq.com/flash/object.html"));
+    ASSERT_TRUE(testServer().waitFor([&](const RecordingHttpServer::Request&) { return movieLoads() > loadsBefore; }, 45000))
+        << "the movie was never asked of the server again";
+    expectMovieDrawn();
+  }
 }
 
 TEST_F(FlashPlayerTest, ObjectWithMovieParameterPlays) {

@@ -1,0 +1,84 @@
+#include "web/DownloadKeeper.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+#include "platform/desktop/DesktopNotifier.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/files/XdgUserDirs.h"
+#include "platform/process/ProcessStarter.h"
+
+DownloadKeeper::DownloadKeeper(QWebEngineProfile* profile, QObject* parent)
+    : QObject(parent), m_folder(xdg_user_dirs::downloadFolder()) {
+  connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadKeeper::take);
+}
+
+QString DownloadKeeper::safeName(const QString& suggested) {
+  QString name = suggested.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+  name.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
+  name = name.trimmed();
+  while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+  if (name.isEmpty()) name = QStringLiteral("download");
+  return name;
+}
+
+QString DownloadKeeper::freeName(const QString& folder, const QString& name, const QSet<QString>& taken) {
+  const QDir dir(folder);
+  // "game.tar.gz" numbers as "game (2).tar.gz".
+  const QString base = name.section(QLatin1Char('.'), 0, 0);
+  const QString suffix = name.mid(base.size());
+  QString candidate = name;
+  for (int n = 2; dir.exists(candidate) || taken.contains(candidate); ++n)
+    candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+  return candidate;
+}
+
+void DownloadKeeper::take(QWebEngineDownloadRequest* download) {
+  const QString name = freeName(m_folder, safeName(download->downloadFileName()), m_underWay);
+  if (!QDir().mkpath(m_folder)) {
+    download->cancel();
+    const QString reason = QStringLiteral("下载文件夹无法创建：%1").arg(m_folder);
+    emit failed(name, reason);
+    tell(QStringLiteral("下载失败：%1").arg(name), reason, QString());
+    return;
+  }
+  m_underWay.insert(name);
+  download->setDownloadDirectory(m_folder);
+  download->setDownloadFileName(name);
+  connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
+          [this, download = QPointer<QWebEngineDownloadRequest>(download), name] {
+            if (download && download->isFinished()) finished(download, name);
+          });
+  download->accept();
+}
+
+void DownloadKeeper::finished(QWebEngineDownloadRequest* download, const QString& name) {
+  m_underWay.remove(name);
+  const QString path = QDir(m_folder).filePath(name);
+  if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
+    emit saved(path);
+    tell(QStringLiteral("已下载：%1").arg(name), QStringLiteral("保存在 %1").arg(m_folder), m_folder);
+    return;
+  }
+  QString reason = download->interruptReasonString();
+  if (download->state() == QWebEngineDownloadRequest::DownloadCancelled || reason.isEmpty())
+    reason = QStringLiteral("下载被取消了");
+  emit failed(name, reason);
+  tell(QStringLiteral("下载失败：%1").arg(name), reason, QString());
+}
+
+void DownloadKeeper::tell(const QString& title, const QString& body, const QString& folderToOpen) {
+  const bool shown = folderToOpen.isEmpty()
+                         ? desktop_notifier::notify(title, body)
+                         : desktop_notifier::notify(title, body, nullptr, QStringLiteral("打开文件夹"), [folderToOpen] {
+                             process::openWithDesktop(QUrl::fromLocalFile(folderToOpen).toString());
+                           });
+  if (shown) return;
+  // No desktop to tell: the program's own box, once the engine's signal has returned.
+  QTimer::singleShot(0, this, [title, body] { msgbox::show(title + QLatin1Char('\n') + body); });
+}
