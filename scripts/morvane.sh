@@ -14,7 +14,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-webengine-dev qt6-multimedia-dev qt6-websockets-dev qt6-image-formats-plugins libgl-dev libcurl4-openssl-dev
   libx11-dev libxtst-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
-  fonts-wqy-zenhei xdg-utils haxe
+  fonts-wqy-zenhei xdg-utils haxe openbox
   g++-mingw-w64-x86-64-posix wine wine64 locales
   xvfb xauth x11-utils xdotool pulseaudio trayer imagemagick desktop-file-utils appstream dpkg-dev file python3 lintian
   qt6-wayland weston dbus haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils

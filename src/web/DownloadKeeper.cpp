@@ -38,8 +38,33 @@ QString DownloadKeeper::freeName(const QString& folder, const QString& name, con
   return candidate;
 }
 
+QSet<QString> DownloadKeeper::namesUnderWay() const {
+  QSet<QString> names;
+  for (const UnderWay& download : m_underWay) names.insert(download.name);
+  return names;
+}
+
 void DownloadKeeper::take(QWebEngineDownloadRequest* download) {
-  const QString name = freeName(m_folder, safeName(download->downloadFileName()), m_underWay);
+  const auto known = m_underWay.find(download->id());
+  if (known != m_underWay.end()) {
+    // The engine asks again for a download that broke off: it goes on under
+    // its name a few times (the old request is never heard of again), then ends.
+    const QString name = known->name;
+    if (++known->breaks > kMostResumes) {
+      m_underWay.erase(known);
+      download->cancel();
+      const QString reason = QStringLiteral("连接多次中断，下载没有完成");
+      emit failed(name, reason);
+      tell(QStringLiteral("下载失败：%1").arg(name), reason, QString());
+      return;
+    }
+    download->setDownloadDirectory(m_folder);
+    download->setDownloadFileName(name);
+    watch(download);
+    download->accept();
+    return;
+  }
+  const QString name = freeName(m_folder, safeName(download->downloadFileName()), namesUnderWay());
   if (!QDir().mkpath(m_folder)) {
     download->cancel();
     const QString reason = QStringLiteral("下载文件夹无法创建：%1").arg(m_folder);
@@ -47,18 +72,29 @@ void DownloadKeeper::take(QWebEngineDownloadRequest* download) {
     tell(QStringLiteral("下载失败：%1").arg(name), reason, QString());
     return;
   }
-  m_underWay.insert(name);
+  m_underWay.insert(download->id(), {name, 0});
   download->setDownloadDirectory(m_folder);
   download->setDownloadFileName(name);
-  connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
-          [this, download = QPointer<QWebEngineDownloadRequest>(download), name] {
-            if (download && download->isFinished()) finished(download, name);
-          });
+  watch(download);
   download->accept();
 }
 
-void DownloadKeeper::finished(QWebEngineDownloadRequest* download, const QString& name) {
-  m_underWay.remove(name);
+void DownloadKeeper::watch(QWebEngineDownloadRequest* download) {
+  connect(download, &QWebEngineDownloadRequest::stateChanged, this,
+          [this, download = QPointer<QWebEngineDownloadRequest>(download)] {
+            if (!download) return;
+            const auto state = download->state();
+            if (state == QWebEngineDownloadRequest::DownloadCompleted || state == QWebEngineDownloadRequest::DownloadCancelled ||
+                state == QWebEngineDownloadRequest::DownloadInterrupted)
+              finished(download);
+          });
+}
+
+void DownloadKeeper::finished(QWebEngineDownloadRequest* download) {
+  const auto known = m_underWay.find(download->id());
+  if (known == m_underWay.end()) return;  // told already
+  const QString name = known->name;
+  m_underWay.erase(known);
   const QString path = QDir(m_folder).filePath(name);
   if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
     emit saved(path);
@@ -66,7 +102,8 @@ void DownloadKeeper::finished(QWebEngineDownloadRequest* download, const QString
     return;
   }
   QString reason = download->interruptReasonString();
-  if (download->state() == QWebEngineDownloadRequest::DownloadCancelled || reason.isEmpty())
+  if (download->state() == QWebEngineDownloadRequest::DownloadCancelled ||
+      download->interruptReason() == QWebEngineDownloadRequest::NoReason)
     reason = QStringLiteral("下载被取消了");
   emit failed(name, reason);
   tell(QStringLiteral("下载失败：%1").arg(name), reason, QString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -34,9 +35,19 @@ class DownloadKeeper : public QObject {
 
  private:
   void take(QWebEngineDownloadRequest* download);
-  void finished(QWebEngineDownloadRequest* download, const QString& name);
+  void finished(QWebEngineDownloadRequest* download);
   void tell(const QString& title, const QString& body, const QString& folderToOpen);
 
+  void watch(QWebEngineDownloadRequest* download);
+  QSet<QString> namesUnderWay() const;
+
+  // A download the engine asks for again has broken off and would go on
+  // where it stopped: this many times under its name, then it is ended and told.
+  static constexpr int kMostResumes = 2;
+  struct UnderWay {
+    QString name;
+    int breaks = 0;
+  };
   QString m_folder;
-  QSet<QString> m_underWay;  // names chosen for downloads not yet ended
+  QHash<quint32, UnderWay> m_underWay;  // by the engine's download id, until it ends
 };

@@ -3,9 +3,12 @@
 // bridged request) answered as its own user, and one window per account.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QSet>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include "core/MorvanePaths.h"
 #include "app/ProgramSession.h"
@@ -124,6 +127,25 @@ TEST_F(AccountWindows, TwoAccountsPlayAtOnceEachWithItsOwnLogin) {
   EXPECT_EQ(session.openAccountWindow(1), one);
   EXPECT_EQ(session.mainWindows().size(), windows);
   EXPECT_TRUE(QTest::qWaitForWindowActive(one));
+}
+
+// Each account's store is a store of its own on disk, kept across restarts:
+// two accounts given one store would leave the second off the record.
+TEST_F(AccountWindows, EveryAccountHasAStoreOfItsOwnOnDisk) {
+  session.start();
+  QSet<QString> folders, names;
+  for (int account = 0; account <= 3; ++account) {
+    SCOPED_TRACE(account);
+    BrowserProfile& store = account == 0 ? session.browserProfile() : session.accountProfile(account);
+    EXPECT_EQ(store.account(), account);
+    EXPECT_TRUE(store.persistent()) << store.problem().toStdString();
+    EXPECT_EQ(store.storageFolder(), BrowserProfile::storageFolderFor(account));
+    EXPECT_TRUE(QDir(store.storageFolder()).exists());
+    folders.insert(store.storageFolder());
+    names.insert(store.profile()->storageName());
+  }
+  EXPECT_EQ(folders.size(), 4);
+  EXPECT_EQ(names.size(), 4);
 }
 
 // A page's new window in an account's window keeps the account's login.

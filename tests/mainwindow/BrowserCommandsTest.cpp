@@ -6,7 +6,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
+#include <QSignalSpy>
+#include <QUrl>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -31,6 +34,9 @@
 #include "support/TempDriveC.h"
 #include "tools/tksjb.h"
 #include "web/BrowserProfile.h"
+#include "web/DownloadKeeper.h"
+#include "formats/WinPath.h"
+#include "platform/desktop/MessageBox.h"
 #include "platform/process/ProcessEnd.h"
 #include "web/PageTroublePanel.h"
 #include "web/PageWatch.h"
@@ -43,12 +49,20 @@ class NotificationsStandIn : public QObject {
  public:
   struct Call {
     QString app, summary, body;
+    QStringList actions;  // key, label, key, label, ...
   };
   QList<Call> calls;
+  // The player chooses an action of notification `id` (1 for the first call).
+  void choose(uint id, const QString& key) {
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                     QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+    signal << id << key;
+    QDBusConnection::sessionBus().send(signal);
+  }
  public slots:
-  uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+  uint Notify(const QString& app, uint, const QString&, const QString& summary, const QString& body, const QStringList& actions,
               const QVariantMap&, int) {
-    calls.append({app, summary, body});
+    calls.append({app, summary, body, actions});
     return uint(calls.size());
   }
 };
@@ -222,6 +236,95 @@ TEST_F(BrowserCommands, TheAlarmAlsoNotifiesTheDesktop) {
   EXPECT_EQ(m_notifications->calls.first().app, QStringLiteral("Morvane"));
   EXPECT_TRUE(gui_test::waitUntil([&] { return messages.texts().contains(QStringLiteral("Tovik提醒您：定时提醒到时！")); }))
       << "the reminder message still comes";
+}
+
+// The reminder and its desktop notification come first; a sound that cannot
+// play is told after them. Each box waits here as a modal one would, so a
+// box told first would hold the notification back.
+TEST_F(BrowserCommands, TheAlarmsReminderComesBeforeASoundThatCannotPlay) {
+  ASSERT_TRUE(QFile::remove(WinPath::toLocal(paths::alarmSoundFile())));
+  QStringList told;
+  QList<int> notifiedWhenTold;
+  const msgbox::Sink previous = msgbox::setSink([&](const QString& text) {
+    gui_test::waitUntil([&] { return !m_notifications->calls.isEmpty(); }, 3000);
+    told << text;
+    notifiedWhenTold << int(m_notifications->calls.size());
+  });
+  const auto restore = qScopeGuard([&] { msgbox::setSink(previous); });
+  qobject_cast<QPushButton*>(window->control(QStringLiteral("Command01")))->click();  // all empty: one second
+  ASSERT_TRUE(gui_test::waitUntil([&] { return told.size() >= 2; }, 10000)) << told.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(told.at(0), QStringLiteral("Tovik提醒您：定时提醒到时！"));
+  EXPECT_TRUE(told.at(1).startsWith(QStringLiteral("无法播放提醒声音"))) << told.at(1).toStdString();
+  EXPECT_EQ(notifiedWhenTold.at(0), 1) << "the desktop was told before any box";
+}
+
+// A download is kept in the user's download folder, never over a file there,
+// and the desktop names it with a way to open its folder; one that breaks off says why.
+TEST_F(BrowserCommands, DownloadsAreKeptAndTold) {
+  QTemporaryDir downloads, tools;
+  ASSERT_TRUE(downloads.isValid() && tools.isValid());
+  DownloadKeeper* keeper = gui_test::session().browserProfile().downloads();
+  const QString folderBefore = keeper->folder();
+  keeper->setFolder(downloads.path());
+  // The desktop's opener, as the player's desktop would run it: records what it was asked to open.
+  const QString opened = tools.filePath(QStringLiteral("opened"));
+  QFile opener(tools.filePath(QStringLiteral("xdg-open")));
+  ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+  opener.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(opened).toUtf8());
+  opener.close();
+  opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray pathBefore = qgetenv("PATH");
+  qputenv("PATH", tools.path().toLocal8Bit() + ':' + pathBefore);
+  const auto restore = qScopeGuard([&] {
+    keeper->setFolder(folderBefore);
+    qputenv("PATH", pathBefore);
+  });
+  QFile existing(downloads.filePath(QStringLiteral("存档.txt")));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("old");
+  existing.close();
+
+  RecordingHttpServer::Reply file;
+  file.contentType = "application/octet-stream";
+  file.body = "new";
+  file.extraHeaders = {"Content-Disposition: attachment; filename*=UTF-8''%E5%AD%98%E6%A1%A3.txt"};
+  testServer().setRoute(QStringLiteral("/dl/save"), file);
+  QSignalSpy saved(keeper, &DownloadKeeper::saved);
+  window->browser()->Navigate(QStringLiteral("http://nc.qzone.qq.com/dl/save"));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return !saved.isEmpty(); }, 30000));
+  const QString kept = downloads.filePath(QStringLiteral("存档 (2).txt"));
+  EXPECT_EQ(saved.first().first().toString(), kept);
+  QFile keptFile(kept);
+  ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(keptFile.readAll(), QByteArray("new"));
+  ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+  EXPECT_EQ(existing.readAll(), QByteArray("old")) << "the file that was there is kept";
+  existing.close();
+  ASSERT_TRUE(gui_test::waitUntil([&] { return !m_notifications->calls.isEmpty(); }, 10000));
+  const NotificationsStandIn::Call told = m_notifications->calls.last();
+  EXPECT_TRUE(told.summary.contains(QStringLiteral("存档 (2).txt"))) << told.summary.toStdString();
+  EXPECT_TRUE(told.actions.contains(QStringLiteral("打开文件夹"))) << told.actions.join(QLatin1Char(',')).toStdString();
+  m_notifications->choose(uint(m_notifications->calls.size()), QStringLiteral("default"));
+  EXPECT_TRUE(gui_test::waitUntil([&] {
+    QFile f(opened);
+    return f.open(QIODevice::ReadOnly) && QUrl(QString::fromUtf8(f.readAll())).toLocalFile() == downloads.path();
+  }, 10000)) << "the folder is opened";
+
+  // Broken off after a few bytes of a longer answer.
+  RecordingHttpServer::Reply cut;
+  cut.raw = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 100000\r\n"
+            "Content-Disposition: attachment; filename=\"cut.bin\"\r\n\r\nonly a few bytes";
+  cut.afterRaw = RecordingHttpServer::Reply::AfterRaw::Close;
+  testServer().setRoute(QStringLiteral("/dl/cut"), cut);
+  QSignalSpy failed(keeper, &DownloadKeeper::failed);
+  const int notifiedBefore = int(m_notifications->calls.size());
+  window->browser()->Navigate(QStringLiteral("http://nc.qzone.qq.com/dl/cut"));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return !failed.isEmpty(); }, 30000));
+  EXPECT_EQ(failed.first().first().toString(), QStringLiteral("cut.bin"));
+  EXPECT_FALSE(failed.first().at(1).toString().isEmpty()) << "the reason";
+  ASSERT_TRUE(gui_test::waitUntil([&] { return m_notifications->calls.size() > notifiedBefore; }, 10000));
+  EXPECT_TRUE(m_notifications->calls.last().summary.contains(QStringLiteral("下载失败"))) << m_notifications->calls.last().summary.toStdString();
+  EXPECT_FALSE(QFile::exists(downloads.filePath(QStringLiteral("cut.bin")))) << "no short file left as if whole";
 }
 
 // A window left in the tray tells of its page's death through the desktop,

@@ -70,6 +70,36 @@ void xRoundTrip() {
   }
 }
 
+bool xStackedAbove(const QWidget* upper, const QWidget* lower) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return true;
+  xcb_connection_t* connection = x11->connection();
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  // The child of the root that holds `window`: the window itself, or the manager's frame around it.
+  const auto topLevelOf = [&](xcb_window_t window) {
+    for (;;) {
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+      if (!tree) return window;
+      const xcb_window_t parent = tree->parent;
+      free(tree);
+      if (parent == root || parent == XCB_NONE) return window;
+      window = parent;
+    }
+  };
+  const xcb_window_t up = topLevelOf(xcb_window_t(upper->window()->winId()));
+  const xcb_window_t low = topLevelOf(xcb_window_t(lower->window()->winId()));
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+  if (!tree) return false;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  int upAt = -1, lowAt = -1;  // the bottom one first
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    if (children[i] == up) upAt = i;
+    if (children[i] == low) lowAt = i;
+  }
+  free(tree);
+  return lowAt >= 0 && upAt > lowAt;
+}
+
 bool keyboardGrabbedElsewhere() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11) return false;

@@ -52,6 +52,9 @@ bool keyboardGrabbedElsewhere();
 // true once the server saw it. Whatever the page's document did before (its
 // loads, its scripts' requests) came before it.
 bool pageSentinel(WebBrowser* browser);
+// Whether the X server stacks the top-level window of `upper` over that of
+// `lower` (a window manager's frames included); true where there is no X.
+bool xStackedAbove(const QWidget* upper, const QWidget* lower);
 // What the screen shows in `area` (global coordinates).
 QImage screenArea(const QRect& area);
 
