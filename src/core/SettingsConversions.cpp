@@ -53,4 +53,16 @@ std::optional<int> toTimerInterval(const QString& seconds) {
   return static_cast<int>(*ms);
 }
 
+std::optional<int> aidPeriodMs(const QString& storedSeconds) {
+  const auto ms = toTimerInterval(trimBlanks(storedSeconds));
+  if (!ms || *ms < 1) return std::nullopt;
+  return ms;
+}
+
+QString aidPeriodProblem(const QString& aidName, const QString& storedSeconds) {
+  if (aidPeriodMs(storedSeconds)) return {};
+  return QStringLiteral("%1运行周期“%2”无法使用：须是 0.001 到 65.535 之间的秒数，例如 0.5。")
+      .arg(aidName, trimBlanks(storedSeconds));
+}
+
 }  // namespace conversions

@@ -29,4 +29,12 @@ std::optional<int> toWholeNumber(const QString& text);
 // range a window timer accepts.
 std::optional<int> toTimerInterval(const QString& seconds);
 
+// The period of a play aid as stored (blanks around it allowed), in
+// milliseconds: a decimal number of seconds that gives 1 to 65,535 ms. A
+// period of 0 would never type, and anything else cannot be a timer's.
+std::optional<int> aidPeriodMs(const QString& storedSeconds);
+// Why the period `storedSeconds` of the aid named `aidName` (自动黄手) cannot
+// be used, in one sentence; empty when it can.
+QString aidPeriodProblem(const QString& aidName, const QString& storedSeconds);
+
 }  // namespace conversions

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWheelEvent>
@@ -183,10 +184,9 @@ void Form1::buildControls() {
 void Form1::pageTroubleChanged(bool troubled) {
   // The aids type into the page: none while it is dead or hung; afterwards
   // they go on as the player left them.
-  const QString paused = troubled ? QStringLiteral("网页停止运行或没有响应，按键已暂停，网页恢复后继续") : QString();
   for (AutoKeyAid* aid : {m_yellowHandAid, m_enterAid}) aid->setPaused(troubled);
-  Check1->setToolTip(paused);
-  Check2->setToolTip(paused);
+  m_aidsPaused = troubled;
+  updateAidTips();
   const PageWatch* watch = WebBrowser1->pageWatch();
   // Left in the tray, the player learns of a page's death from the desktop, as of the alarm.
   if (troubled && !isVisible() && watch->state() != PageWatch::State::Hung)
@@ -581,9 +581,27 @@ void Form1::setAutoToolsShown(bool shown) {
 // ---------------------------------------------------------------- play aids
 
 void Form1::loadAidIntervals(const SettingsRecord& record) {
-  // A period that is not a number or beyond the timer's range leaves the aid silent.
-  m_yellowHandAid->setInterval(conversions::toTimerInterval(conversions::trimBlanks(record.yellowHandPeriod)).value_or(0));
-  m_enterAid->setInterval(conversions::toTimerInterval(conversions::trimBlanks(record.enterPeriod)).value_or(0));
+  // A period the aid cannot use leaves it silent: the box's tooltip says why,
+  // and the start tells it once, in one message, after the window is up.
+  m_yellowHandAid->setInterval(conversions::aidPeriodMs(record.yellowHandPeriod).value_or(0));
+  m_enterAid->setInterval(conversions::aidPeriodMs(record.enterPeriod).value_or(0));
+  m_aidPeriodProblems = {conversions::aidPeriodProblem(QStringLiteral("自动黄手"), record.yellowHandPeriod),
+                         conversions::aidPeriodProblem(QStringLiteral("自动回车"), record.enterPeriod)};
+  updateAidTips();
+  QStringList problems;
+  for (const QString& problem : m_aidPeriodProblems)
+    if (!problem.isEmpty()) problems << problem;
+  if (problems.isEmpty()) return;
+  QTimer::singleShot(0, this, [this, problems] {
+    msgbox::showOnce(QStringLiteral("aid periods"),
+                     problems.join(QLatin1Char('\n')) + QStringLiteral("\n请在“功能设置”的自动工具页改正后保存。"), this);
+  });
+}
+
+void Form1::updateAidTips() {
+  const QString paused = m_aidsPaused ? QStringLiteral("网页停止运行或没有响应，按键已暂停，网页恢复后继续") : QString();
+  Check1->setToolTip(m_aidPeriodProblems[0].isEmpty() ? paused : m_aidPeriodProblems[0]);
+  Check2->setToolTip(m_aidPeriodProblems[1].isEmpty() ? paused : m_aidPeriodProblems[1]);
 }
 
 void Form1::Check1_Click() { m_yellowHandAid->setEnabled(Check1->isChecked()); }

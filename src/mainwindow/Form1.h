@@ -200,6 +200,8 @@ class Form1 : public QMainWindow {
   void openAccountSettings(int slotToTick);
   void startQqClient(qq_launcher::QqCommand command);
   void loadAidIntervals(const struct SettingsRecord& record);
+  // The aids' check boxes say why an aid does not type: its period, or a page in trouble.
+  void updateAidTips();
 
   Session& m_session;
   BrowserProfile& m_profile;
@@ -241,6 +243,8 @@ class Form1 : public QMainWindow {
   AlarmPanel* m_alarmPanel = nullptr;
   bool m_keysUnavailableShown = false;
   bool m_pageAreaFullScreen = false;
+  bool m_aidsPaused = false;
+  std::array<QString, 2> m_aidPeriodProblems;  // yellow hand, Enter
   Qt::WindowStates m_stateBeforeFullScreen;
   TrayIcon* m_trayIcon = nullptr;
 };

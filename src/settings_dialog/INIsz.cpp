@@ -275,6 +275,16 @@ bool INIsz::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool INIsz::save() {
+  // A period the aids cannot use is refused before anything is written.
+  const std::pair<QLineEdit*, QString> periods[] = {{Text4, QStringLiteral("自动黄手")}, {Text5, QStringLiteral("自动回车")}};
+  for (const auto& [box, aid] : periods) {
+    const QString problem = conversions::aidPeriodProblem(aid, box->text());
+    if (problem.isEmpty()) continue;
+    msgbox::show(problem + QStringLiteral("\n设置没有保存。"), this);
+    box->setFocus();
+    box->selectAll();
+    return false;
+  }
   SettingsSavePlan::Values v;
   v.yellowHandPeriod = Text4->text();
   v.enterPeriod = Text5->text();

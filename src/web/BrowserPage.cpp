@@ -52,10 +52,7 @@ void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& msg) {
 bool BrowserPage::javaScriptConfirm(const QUrl& origin, const QString& msg) {
   // The engine asks a page's beforeunload question here: the program's own
   // navigation leaves; otherwise a silent browser answers no, as to any question.
-  if (m_leaving) {
-    m_leaving = false;
-    return true;
-  }
+  if (m_leaving) return true;
   return m_silent ? false : QWebEnginePage::javaScriptConfirm(origin, msg);
 }
 

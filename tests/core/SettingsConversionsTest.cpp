@@ -28,6 +28,22 @@ TEST(SettingsConversions, TimerIntervalFromSeconds) {
   for (const auto& c : cases) EXPECT_EQ(toTimerInterval(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
+// An aid's period is usable only when it makes a timer that fires: 1 to 65,535 ms.
+TEST(SettingsConversions, AidPeriodIsOneTo65535Milliseconds) {
+  const WholeCase cases[] = {
+      {"0.5", 500},  {" 0.1  ", 100}, {"0.001", 1},          {"65.535", 65535},     {"0.0015", 2},
+      {"0", std::nullopt}, {"0.0004", std::nullopt}, {"65.536", std::nullopt}, {"0.1.55", std::nullopt},
+      {"", std::nullopt},  {"-0.5", std::nullopt},   {"半秒", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(aidPeriodMs(QString::fromUtf8(c.text)), c.expected) << c.text;
+    EXPECT_EQ(aidPeriodProblem(QStringLiteral("自动黄手"), QString::fromUtf8(c.text)).isEmpty(), c.expected.has_value()) << c.text;
+  }
+  const QString problem = aidPeriodProblem(QStringLiteral("自动黄手"), QStringLiteral("0.1.55"));
+  EXPECT_TRUE(problem.startsWith(QStringLiteral("自动黄手运行周期“0.1.55”无法使用"))) << problem.toStdString();
+  EXPECT_FALSE(problem.contains(QLatin1Char('\n')));
+}
+
 TEST(SettingsConversions, TrimAndWidth) {
   EXPECT_EQ(trimBlanks(QStringLiteral("  6.012  ")), QStringLiteral("6.012"));
   EXPECT_EQ(trimBlanks(QStringLiteral("   ")), QString());

@@ -75,6 +75,26 @@ TEST_F(PlayAidsTest, SettingsDecideWhatTheLoadShows) {
   }
 }
 
+// A stored period the aids cannot use is told once at the start, both in one
+// message, and the aid's box says why it does not type; a usable one says nothing.
+TEST_F(PlayAidsTest, AnUnusablePeriodIsToldAtTheStartAndOnTheAidsBox) {
+  Form1* w = start("[tk_main]\r\n闹铃工具=1\r\n自动工具=1\r\n黄手=0.1.55\r\n回车=0\r\n");
+  ASSERT_TRUE(gui_test::waitUntil([&] { return !messages.texts().isEmpty(); }, 5000));
+  ASSERT_EQ(messages.texts().size(), 1);
+  const QString told = messages.texts().first();
+  EXPECT_TRUE(told.contains(QStringLiteral("自动黄手运行周期“0.1.55”无法使用"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("自动回车运行周期“0”无法使用"))) << told.toStdString();
+  EXPECT_TRUE(check(w, "Check1")->toolTip().contains(QStringLiteral("0.1.55"))) << check(w, "Check1")->toolTip().toStdString();
+  EXPECT_TRUE(check(w, "Check2")->toolTip().contains(QStringLiteral("“0”"))) << check(w, "Check2")->toolTip().toStdString();
+  EXPECT_EQ(w->yellowHandAid()->interval(), 0);
+  // A window opened later in the run says nothing more.
+  gui_test::closeAllWindows();
+  w = start("[tk_main]\r\n闹铃工具=1\r\n自动工具=1\r\n黄手=0.1.55\r\n回车=0.1\r\n");
+  gui_test::xRoundTrip();
+  EXPECT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(check(w, "Check2")->toolTip().isEmpty()) << check(w, "Check2")->toolTip().toStdString();
+}
+
 TEST_F(PlayAidsTest, CheckBoxesSwitchTheirTimersAndTheMenuItemHidesThem) {
   Form1* w = start("[tk_main]\r\n闹铃工具=1\r\n自动工具=1\r\n黄手=0\r\n回车=0\r\n");  // silent periods
   QAction* zdgjkg = w->item(QStringLiteral("zdgjkg"));

@@ -252,7 +252,7 @@ TEST_F(INIszTest, SaveWritesTheKeysInPlaceAndOnlyTickedSlotsWithAPassword) {
   writeSettings(quietDefaults());
   INIsz* d = gui_test::session().showSettings();
   edit(d, QStringLiteral("Text4"))->setText(QStringLiteral("0.7"));
-  edit(d, QStringLiteral("Text5"))->setText(QStringLiteral("1..2"));
+  edit(d, QStringLiteral("Text5"))->setText(QStringLiteral("0.25"));
   check(d, QStringLiteral("Check1"))->setChecked(true);
   check(d, QStringLiteral("Check3"))->setChecked(true);
   // Slot 1: complete.
@@ -273,7 +273,7 @@ TEST_F(INIszTest, SaveWritesTheKeysInPlaceAndOnlyTickedSlotsWithAPassword) {
 
   click(d, QStringLiteral("Command1"));
 
-  EXPECT_EQ(settings(), quietDefaults({"倒计时工具=1", "关于=1", "黄手=0.7", "回车=1..2", "xx01=pw1", "yy01=大号",
+  EXPECT_EQ(settings(), quietDefaults({"倒计时工具=1", "关于=1", "黄手=0.7", "回车=0.25", "xx01=pw1", "yy01=大号",
                                        "zz01=10001", "xx02=pw2", "zz02="}));
   EXPECT_FALSE(check(d, QStringLiteral("Check9"))->isChecked());
   EXPECT_TRUE(d->control(QStringLiteral("Text3"))->isHidden());
@@ -289,7 +289,44 @@ TEST_F(INIszTest, SaveWritesTheKeysInPlaceAndOnlyTickedSlotsWithAPassword) {
   INIsz* again = gui_test::session().showSettings();
   EXPECT_EQ(edit(again, QStringLiteral("Text9"))->text(), QStringLiteral("大号"));
   EXPECT_EQ(edit(again, QStringLiteral("Text11"))->text(), QStringLiteral("自定义3"));
-  EXPECT_EQ(edit(again, QStringLiteral("Text5"))->text(), QStringLiteral("1..2"));
+  EXPECT_EQ(edit(again, QStringLiteral("Text5"))->text(), QStringLiteral("0.25"));
+}
+
+// A period the aids could not use is refused before anything is written,
+// naming the box and the rule; the dialog stays with what was typed.
+TEST_F(INIszTest, APeriodTheAidsCannotUseIsRefused) {
+  const QByteArray before = quietDefaults();
+  writeSettings(before);
+  INIsz* d = gui_test::session().showSettings();
+  check(d, QStringLiteral("Check5"))->setChecked(false);
+  const struct {
+    const char* box;
+    const char* typed;
+    const char* aid;
+  } cases[] = {
+      {"Text4", "0.1.55", "自动黄手"}, {"Text5", "0", "自动回车"}, {"Text4", "65.536", "自动黄手"},
+      {"Text5", "", "自动回车"},       {"Text4", ".", "自动黄手"}, {"Text5", "0.0004", "自动回车"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    edit(d, QStringLiteral("Text4"))->setText(QStringLiteral("0.5"));
+    edit(d, QStringLiteral("Text5"))->setText(QStringLiteral("0.1"));
+    edit(d, QString::fromLatin1(c.box))->setText(QString::fromUtf8(c.typed));
+    const qsizetype toldBefore = messages.texts().size();
+    click(d, QStringLiteral("Command1"));
+    EXPECT_EQ(settings(), before) << "nothing written";
+    ASSERT_EQ(messages.texts().size(), toldBefore + 1);
+    const QString told = messages.texts().last();
+    EXPECT_TRUE(told.startsWith(QString::fromUtf8(c.aid) + QStringLiteral("运行周期“") + QString::fromUtf8(c.typed) + QStringLiteral("”")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("0.001 到 65.535"))) << told.toStdString();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(edit(d, QString::fromLatin1(c.box))->text(), QString::fromUtf8(c.typed));
+  }
+  // Mended, it saves.
+  edit(d, QStringLiteral("Text5"))->setText(QStringLiteral("0.001"));
+  click(d, QStringLiteral("Command1"));
+  EXPECT_EQ(settings(), quietDefaults({"黄手=0.5", "回车=0.001"}));
 }
 
 TEST_F(INIszTest, KeysMissingFromTheFileAreAddedInSaveOrder) {

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <iostream>
@@ -153,6 +154,8 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
   // the bridge's. Null when it did not load.
   static std::unique_ptr<QWebEnginePage> openPlainPage(const QString& url) {
     auto page = std::make_unique<QWebEnginePage>(gui_test::session().browserProfile().profile());
+    // The program's scripts, which each of its own pages holds.
+    page->scripts().insert(gui_test::session().browserProfile().pageScripts());
     bool done = false;
     QObject::connect(page.get(), &QWebEnginePage::loadFinished, page.get(), [&](bool) { done = true; },
                      Qt::SingleShotConnection);
