@@ -17,7 +17,7 @@ packages=(
   fonts-wqy-zenhei xdg-utils haxe openbox
   g++-mingw-w64-x86-64-posix wine wine64 locales
   xvfb xauth x11-utils xdotool pulseaudio trayer imagemagick desktop-file-utils appstream dpkg-dev file python3 lintian
-  qt6-wayland weston dbus haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
+  qt6-wayland qt6-translations-l10n weston dbus haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils
 )
 # Node.js and npm install the pinned Flash player emulator (third_party/ruffle); a machine that
 # already has an npm (for example from another Node.js distribution) keeps it.

@@ -9,6 +9,7 @@
 #include "navigation/LaunchArguments.h"
 #include "platform/desktop/CjkFont.h"
 #include "platform/desktop/DesktopWarmUp.h"
+#include "platform/desktop/QtChineseTexts.h"
 #include "platform/desktop/WindowActivation.h"
 #include "platform/process/TerminationSignals.h"
 #include "web/BrowserProfile.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
   WebEngineStart::beforeApplication();
   QApplication app(argc, argv);
   QApplication::setStyle(new DeferredIconStyle);
+  // Qt's own texts in Chinese, as the program's; without the files, Qt's English ones.
+  if (const QString missing = qt_chinese_texts::install(); !missing.isEmpty())
+    print(stderr, QStringLiteral("morvane: Qt的中文翻译文件缺失（请安装 qt6-translations-l10n）：") + missing + QLatin1Char('\n'));
   // The windows' own face for all their text: the Latin letters of the menus
   // and boxes then match their Chinese, as on a Chinese desktop, and a start
   // loads one font, not two.

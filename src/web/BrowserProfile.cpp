@@ -120,6 +120,8 @@ void BrowserProfile::openStorage() {
 void BrowserProfile::installScripts() {
   // Games play their sound from the start, as they did with the plug-in.
   m_profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  // The pages are told the program's language, whatever the desktop's.
+  m_profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
   // A page's or movie's full-screen request is granted by the window that shows it.
   m_profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
   m_pageScripts << frameCompleteScript();

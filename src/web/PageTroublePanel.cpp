@@ -68,6 +68,10 @@ void PageTroublePanel::update() {
       m_title->setText(QStringLiteral("网页已停止运行"));
       text += QStringLiteral("\n登录状态和游戏的本地存档仍然保留，重新加载即可继续。");
       break;
+    case PageWatch::State::Unreachable:
+      m_title->setText(QStringLiteral("无法打开网页"));
+      text += QStringLiteral("\n网络恢复后重新加载即可。");
+      break;
     case PageWatch::State::Reloading:
       m_title->setText(QStringLiteral("网页已停止运行"));
       text += QStringLiteral("\n%1 秒后自动重新加载。").arg(qMax(1, (m_watch.msToReload() + 999) / 1000));

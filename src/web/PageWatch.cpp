@@ -10,6 +10,7 @@ PageWatch::PageWatch(QWebEnginePage* page, QObject* parent) : QObject(parent), m
   connect(&m_reloadTimer, &QTimer::timeout, this, &PageWatch::loadAgain);
   connect(&m_pingTimer, &QTimer::timeout, this, &PageWatch::ping);
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &PageWatch::died);
+  connect(m_page, &QWebEnginePage::loadingChanged, this, &PageWatch::loadingChanged);
   connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
     m_aliveSince.restart();
     // A question to the old document may never be answered: ask the new one.
@@ -79,6 +80,49 @@ void PageWatch::died(QWebEnginePage::RenderProcessTerminationStatus status, int 
   } else {
     setState(State::Dead, why);
   }
+}
+
+QString PageWatch::unreachableReason(int errorCode) {
+  switch (qAbs(errorCode)) {
+    case 102:  // refused
+      return QStringLiteral("服务器拒绝了连接，游戏服务器可能暂时停止了服务。");
+    case 105:  // the name does not resolve
+    case 137:
+      return QStringLiteral("找不到这个网址的服务器（域名无法解析），请检查网络连接。");
+    case 106:
+      return QStringLiteral("电脑没有连接到网络。");
+    case 7:
+    case 118:
+      return QStringLiteral("连接服务器超时，网络可能不通，或者服务器太忙。");
+    case 109:
+      return QStringLiteral("无法到达服务器的地址，请检查网络连接。");
+    case 100:
+    case 101:
+    case 324:
+      return QStringLiteral("与服务器的连接中断了，没有收到网页。");
+    case 21:
+      return QStringLiteral("网络连接发生了变化，网页没有打开。");
+    default:
+      return QStringLiteral("无法连接到服务器（网络错误 %1）。").arg(qAbs(errorCode));
+  }
+}
+
+void PageWatch::loadingChanged(const QWebEngineLoadingInfo& info) {
+  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && !info.isErrorPage() && m_state == State::Unreachable) {
+    setState(State::Alive, {});
+    return;
+  }
+  if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
+  const bool network = info.errorDomain() == QWebEngineLoadingInfo::ConnectionErrorDomain ||
+                       info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain;
+  // A load given up for another one (-3, aborted) is no trouble.
+  if (!network || qAbs(info.errorCode()) == 3) return;
+  if (m_state != State::Alive && m_state != State::Unreachable) return;
+  // Told again when already unreachable: the address may be another than the last time's.
+  m_reason = unreachableReason(info.errorCode());
+  m_troubledUrl = info.url();
+  m_state = State::Unreachable;
+  emit stateChanged(m_state);
 }
 
 void PageWatch::ping() {

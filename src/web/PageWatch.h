@@ -4,11 +4,13 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
-// Watches one page for the two ways it stops working: its page process
-// dies (a crash, or the system ending it, most often for want of memory),
-// or it stops answering (a page script in an endless loop). A page that
+// Watches one page for the ways it stops working: its page process dies (a
+// crash, or the system ending it, most often for want of memory), it stops
+// answering (a page script in an endless loop), or it cannot be reached at
+// all (no network, the server down, a name that does not resolve). A page that
 // dies after running a while loads again by itself, once; a second death
 // soon after waits for the player, so a page that dies at its start never
 // loops. A page is asked for a sign of life every few seconds while it is
@@ -22,6 +24,7 @@ class PageWatch : public QObject {
     Hung,       // not answering; the player may wait or reload
     Dead,       // its process is gone; waits for the player's reload
     Reloading,  // its process is gone; it loads again by itself shortly
+    Unreachable,  // its server could not be reached; waits for the player's reload
   };
   struct Timing {
     int pingMs = 2000;            // how often a shown page is asked
@@ -43,6 +46,9 @@ class PageWatch : public QObject {
   QString reason() const { return m_reason; }
   // The address of the page when it got into trouble.
   QUrl troubledUrl() const { return m_troubledUrl; }
+  // Why a page's server could not be reached, in a sentence of the program's;
+  // `errorCode` is the engine's network error (its sign does not matter).
+  static QString unreachableReason(int errorCode);
   // Milliseconds until the automatic reload; -1 when none is due.
   int msToReload() const { return m_reloadTimer.isActive() ? m_reloadTimer.remainingTime() : -1; }
 
@@ -56,6 +62,7 @@ class PageWatch : public QObject {
 
  private:
   void died(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+  void loadingChanged(const QWebEngineLoadingInfo& info);
   void ping();
   void setState(State state, const QString& reason);
   void loadAgain();

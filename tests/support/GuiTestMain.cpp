@@ -14,6 +14,7 @@
 #include "support/ExtraHostRules.h"
 #include "support/GuiHelpers.h"
 #include "web/WebBrowser.h"
+#include "platform/desktop/QtChineseTexts.h"
 #include "web/WebEngineStart.h"
 
 #include "support/RecordingHttpServer.h"
@@ -51,6 +52,11 @@ int main(int argc, char** argv) {
   WebEngineStart::beforeApplication();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Morvane"));
+  // As the program: Qt's own texts in Chinese.
+  if (const QString missing = qt_chinese_texts::install(); !missing.isEmpty()) {
+    fprintf(stderr, "Qt's Chinese translations are missing: %s\n", qPrintable(missing));
+    return 2;
+  }
   // Tests close every window between cases; that must not end the event loop machinery.
   QApplication::setQuitOnLastWindowClosed(false);
   RecordingHttpServer server;

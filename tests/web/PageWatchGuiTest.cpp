@@ -5,18 +5,40 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 
 #include "platform/process/ProcessEnd.h"
 #include "support/BrowserWindowTest.h"
+#include "support/ExtraHostRules.h"
 #include "support/GuiHelpers.h"
 #include "support/RecordingHttpServer.h"
 #include "web/PageTroublePanel.h"
 #include "web/PageWatch.h"
 #include "web/WebBrowser.h"
+
+namespace {
+
+// A port nothing listens on, found once: a connection there is refused.
+quint16 closedPort() {
+  static const quint16 port = [] {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+  }();
+  return port;
+}
+
+}  // namespace
+
+// A name that does not resolve, and a host whose server refuses connections.
+QByteArray gui_test::extraHostRules() {
+  return "MAP nowhere.qzone.qq.com ~NOTFOUND, MAP down.qzone.qq.com 127.0.0.1:" + QByteArray::number(closedPort());
+}
 
 namespace {
 
@@ -171,6 +193,41 @@ TEST_F(PageWatchTest, AnyNewPageClearsADeadPagesMessage) {
   ASSERT_TRUE(backAndAnswering());
   EXPECT_FALSE(panel().isVisible());
   EXPECT_EQ(watch().reason(), QString());
+}
+
+// A page whose server cannot be reached says so in the program's words,
+// with its address and the reason, and the reload brings it once it can.
+TEST_F(PageWatchTest, APageThatCannotBeReachedSaysWhyAndComesBackFromTheButton) {
+  const struct {
+    const char* url;
+    const char* reason;
+  } cases[] = {
+      {"http://down.qzone.qq.com/watch/farm.html", "服务器拒绝了连接"},
+      {"http://nowhere.qzone.qq.com/watch/farm.html", "域名无法解析"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    m_browser->Navigate(QString::fromLatin1(c.url));
+    ASSERT_TRUE(waitForState(PageWatch::State::Unreachable));
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_EQ(panel().title(), QStringLiteral("无法打开网页"));
+    EXPECT_TRUE(panel().detail().contains(QString::fromUtf8(c.reason))) << panel().detail().toStdString();
+    EXPECT_TRUE(panel().detail().contains(QString::fromLatin1(c.url))) << panel().detail().toStdString();
+    EXPECT_TRUE(panel().reloadButton()->isVisible());
+    EXPECT_FALSE(panel().waitButton()->isVisible());
+    // Another page that loads takes the message away.
+    ASSERT_TRUE(navigate(QStringLiteral("http://nc.qzone.qq.com/watch/farm.html")));
+    ASSERT_TRUE(backAndAnswering());
+    EXPECT_FALSE(panel().isVisible());
+  }
+  // The player's reload tries the same address again.
+  m_browser->Navigate(QStringLiteral("http://down.qzone.qq.com/watch/farm.html"));
+  ASSERT_TRUE(waitForState(PageWatch::State::Unreachable));
+  QSignalSpy changes(&watch(), &PageWatch::stateChanged);
+  panel().reloadButton()->click();
+  ASSERT_TRUE(gui_test::waitUntil([&] { return changes.count() >= 2; }, kWaitMs)) << "tried, and unreachable again";
+  EXPECT_EQ(watch().state(), PageWatch::State::Unreachable);
+  EXPECT_EQ(watch().troubledUrl(), QUrl(QStringLiteral("http://down.qzone.qq.com/watch/farm.html")));
 }
 
 // A hidden page is not asked, so a throttled page never counts as hung. A
