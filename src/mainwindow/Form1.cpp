@@ -198,7 +198,32 @@ void Form1::buildMenus() {
   const MainMenus<Form1>::Built built = MainMenus<Form1>::build(menuBar(), this);
   m_items = built.items;
   m_popups = built.popups;
+  jingyin->setCheckable(true);
+  m_pageSigns = new QLabel(menuBar());
+  m_pageSigns->setObjectName(QStringLiteral("pageSigns"));
+  m_pageSigns->setContentsMargins(0, 0, 8, 0);
+  cjk_font::setTextColour(m_pageSigns, QColor(0, 0, 255));
+  menuBar()->setCornerWidget(m_pageSigns, Qt::TopRightCorner);
 }
+
+QString Form1::pageSigns() const { return m_pageSigns->text(); }
+
+void Form1::updatePageSigns() {
+  QStringList signs;
+  const int percent = qRound(WebBrowser1->page()->zoomFactor() * 100);
+  if (percent != 100) signs << QStringLiteral("缩放 %1%").arg(percent);
+  if (m_session.pagesMuted()) signs << QStringLiteral("已静音");
+  m_pageSigns->setText(signs.join(QStringLiteral("　")));
+  m_pageSigns->setToolTip(signs.isEmpty() ? QString() : QStringLiteral("Ctrl+0 恢复实际大小，Ctrl+M 切换静音"));
+  jingyin->setChecked(m_session.pagesMuted());
+}
+
+void Form1::jingyin_Click() { runBrowserCommand(browser_commands::Command::ToggleMute); }
+void Form1::fangda_Click() { runBrowserCommand(browser_commands::Command::ZoomIn); }
+void Form1::suoxiao_Click() { runBrowserCommand(browser_commands::Command::ZoomOut); }
+void Form1::shiji_Click() { runBrowserCommand(browser_commands::Command::ZoomReset); }
+void Form1::quanping_Click() { runBrowserCommand(browser_commands::Command::ToggleFullScreen); }
+void Form1::jietu_Click() { runBrowserCommand(browser_commands::Command::SaveScreenshot); }
 
 // ---------------------------------------------------------------- load
 
@@ -228,6 +253,7 @@ void Form1::Form_Load() {
   connect(m_trayIcon, &TrayIcon::rightButtonReleased, this, [trayMenu] { trayMenu()->popup(QCursor::pos()); });
   m_trayIcon->exportMenu(trayMenu);
   m_trayIcon->setMutedShown(m_session.pagesMuted());
+  updatePageSigns();
   if (m_account != 0) m_trayIcon->setAccountShown(account_window::name(m_account, SettingsRecord::global()));
   m_trayIcon->add();
 
@@ -430,14 +456,17 @@ void Form1::showPageAreaFullScreen(bool on) {
 void Form1::applyHostZoom() {
   const double factor = m_session.hostZoom(WebBrowser1->currentUrl().host());
   if (!qFuzzyCompare(WebBrowser1->page()->zoomFactor(), factor)) WebBrowser1->page()->setZoomFactor(factor);
+  updatePageSigns();
 }
 
 void Form1::followHostZoom(const QString& host, double factor) {
   if (WebBrowser1->currentUrl().host() == host) WebBrowser1->page()->setZoomFactor(factor);
+  updatePageSigns();
 }
 
 void Form1::showPagesMuted(bool muted) {
   if (m_trayIcon) m_trayIcon->setMutedShown(muted);
+  updatePageSigns();
 }
 
 void Form1::saveScreenshot() {

@@ -151,6 +151,16 @@ class Form1 : public QMainWindow {
   void aguany_Click();
   void kjjsm_Click();
 
+  // The page's sound, zoom, full screen and picture (menu 网页 of 窗口; the same as their keys).
+  void jingyin_Click();
+  void fangda_Click();
+  void suoxiao_Click();
+  void shiji_Click();
+  void quanping_Click();
+  void jietu_Click();
+  // What the window shows of its page beside the menus: zoom when not 100 %, mute.
+  QString pageSigns() const;
+
   // Window commands.
   void zdh_Click();
   // The stored accounts' own windows (menu 窗口 and the tray menu).
@@ -202,6 +212,7 @@ class Form1 : public QMainWindow {
   void loadAidIntervals(const struct SettingsRecord& record);
   // The aids' check boxes say why an aid does not type: its period, or a page in trouble.
   void updateAidTips();
+  void updatePageSigns();
 
   Session& m_session;
   BrowserProfile& m_profile;
@@ -234,6 +245,8 @@ class Form1 : public QMainWindow {
   QAction* dl02 = nullptr;
   QAction* dl03 = nullptr;
   QAction* zdgjkg = nullptr;
+  QAction* jingyin = nullptr;
+  QLabel* m_pageSigns = nullptr;
   QMenu* yj = nullptr;
   QMenu* Mnu_Menu = nullptr;
   QHash<QString, QAction*> m_items;  // every item by name, for control() and the tests

@@ -53,6 +53,13 @@ class MainMenus {
         menu("ck", "窗口(&C)", {item("zdh", "最大化(&D)", &Window::zdh_Click), item("zxh", "最小化(&X)", &Window::zxh_Click),
                                 separator("zhck"), item("zhck1", "帐号1窗口(&1)", &Window::zhck1_Click),
                                 item("zhck2", "帐号2窗口(&2)", &Window::zhck2_Click), item("zhck3", "帐号3窗口(&3)", &Window::zhck3_Click),
+                                separator("ym"),
+                                menu("wy", "网页(&W)",
+                                     {item("jingyin", "静音(&M)", &Window::jingyin_Click, &Window::jingyin),
+                                      item("fangda", "放大(&I)", &Window::fangda_Click), item("suoxiao", "缩小(&O)", &Window::suoxiao_Click),
+                                      item("shiji", "实际大小(&R)", &Window::shiji_Click), separator("wya"),
+                                      item("quanping", "全屏(&F)", &Window::quanping_Click),
+                                      item("jietu", "保存网页截图(&S)", &Window::jietu_Click)}),
                                 separator("b"), item("end", "退出(&T)", &Window::end_Click)}),
         menu("bz", "帮助(&H)",
              {menu("sm", "快捷(&S)", {item("kjjsm", " 快 捷 键 说 明 (&K)", &Window::kjjsm_Click), item("kscd", "添加到开始菜单(&C)", nullptr)}),
@@ -143,6 +150,9 @@ class MainMenus {
         action = target->addSeparator();
       } else {
         action = target->addAction(e.caption);
+        // A window key the item shares is shown beside it, not made its shortcut.
+        if (const QString key = window_keys::keyBeside(e.name); !key.isEmpty())
+          action->setText(e.caption + QLatin1Char('\t') + key);
         if (const int key = window_keys::menuShortcut(e.name)) {
           action->setShortcut(QKeySequence(key));
           action->setShortcutContext(Qt::WindowShortcut);

@@ -12,16 +12,16 @@ constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
 
 const QList<Key>& table() {
   static const QList<Key> keys = {
-      {Qt::Key_M, kCtrl, Stage::BeforePage, Command::ToggleMute, ""},
+      {Qt::Key_M, kCtrl, Stage::BeforePage, Command::ToggleMute, "jingyin"},
       // "+" is Shift+= on most layouts: both, with Shift or without.
-      {Qt::Key_Equal, kCtrl, Stage::BeforePage, Command::ZoomIn, ""},
+      {Qt::Key_Equal, kCtrl, Stage::BeforePage, Command::ZoomIn, "fangda"},
       {Qt::Key_Equal, kCtrlShift, Stage::BeforePage, Command::ZoomIn, ""},
       {Qt::Key_Plus, kCtrl, Stage::BeforePage, Command::ZoomIn, ""},
       {Qt::Key_Plus, kCtrlShift, Stage::BeforePage, Command::ZoomIn, ""},
-      {Qt::Key_Minus, kCtrl, Stage::BeforePage, Command::ZoomOut, ""},
-      {Qt::Key_0, kCtrl, Stage::BeforePage, Command::ZoomReset, ""},
+      {Qt::Key_Minus, kCtrl, Stage::BeforePage, Command::ZoomOut, "suoxiao"},
+      {Qt::Key_0, kCtrl, Stage::BeforePage, Command::ZoomReset, "shiji"},
       // Ctrl+S alone stays the page's.
-      {Qt::Key_S, kCtrlShift, Stage::BeforePage, Command::SaveScreenshot, ""},
+      {Qt::Key_S, kCtrlShift, Stage::BeforePage, Command::SaveScreenshot, "jietu"},
       // Only while the page holds the screen; otherwise the page's.
       {Qt::Key_Escape, kNone, Stage::BeforePage, Command::ExitFullScreen, ""},
 
@@ -30,7 +30,7 @@ const QList<Key>& table() {
       {Qt::Key_F5, kNone, Stage::AfterPage, Command::Reload, "shuaxin"},
       {Qt::Key_Left, kAlt, Stage::AfterPage, Command::GoBack, ""},
       {Qt::Key_Right, kAlt, Stage::AfterPage, Command::GoForward, ""},
-      {Qt::Key_F11, kNone, Stage::AfterPage, Command::ToggleFullScreen, ""},
+      {Qt::Key_F11, kNone, Stage::AfterPage, Command::ToggleFullScreen, "quanping"},
       // Delete edits a text field: the page's or a box's first, the login page only when left alone.
       {Qt::Key_Delete, kNone, Stage::AfterPage, Command::MenuItem, "kjdl"},
 
@@ -57,6 +57,31 @@ int menuShortcut(const QString& item) {
   for (const Key& row : table())
     if (row.command == browser_commands::Command::MenuItem && item == QLatin1String(row.menuItem)) return row.key;
   return 0;
+}
+
+QString keyText(int key, Qt::KeyboardModifiers modifiers) {
+  QString text;
+  if (modifiers & Qt::ControlModifier) text += QStringLiteral("Ctrl+");
+  if (modifiers & Qt::AltModifier) text += QStringLiteral("Alt+");
+  if (modifiers & Qt::ShiftModifier) text += QStringLiteral("Shift+");
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return text + QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+  switch (key) {
+    case Qt::Key_Delete: return text + QStringLiteral("Del");
+    case Qt::Key_Escape: return text + QStringLiteral("Esc");
+    case Qt::Key_Left: return text + QStringLiteral("←");
+    case Qt::Key_Right: return text + QStringLiteral("→");
+    default: break;
+  }
+  // Letters, digits and signs are their own character.
+  if (key > 0x20 && key < 0x7f) return text + QChar(key);
+  return text + QStringLiteral("?");
+}
+
+QString keyBeside(const QString& item) {
+  for (const Key& row : table())
+    if (row.command != browser_commands::Command::MenuItem && item == QLatin1String(row.menuItem))
+      return keyText(row.key, row.modifiers);
+  return {};
 }
 
 bool shortcutAfterPage(const QString& item) {

@@ -43,6 +43,12 @@ const QList<Key>& table();
 const Key* find(Stage stage, int key, Qt::KeyboardModifiers modifiers);
 // The shortcut of the menu item named `item`, 0 when it has none.
 int menuShortcut(const QString& item);
+// How a key is written for the player: "Ctrl+M", "F5", "Del", "Alt+←".
+QString keyText(int key, Qt::KeyboardModifiers modifiers);
+// The key of a window command that a menu item carries out too, as the
+// item shows it beside its label ("Ctrl+M"); empty when the item has none.
+// The key stays the window's: it is not the item's shortcut.
+QString keyBeside(const QString& item);
 // Whether the menu item's shortcut waits for the page: it acts only on a key
 // the page (or a box of the window) leaves alone.
 bool shortcutAfterPage(const QString& item);

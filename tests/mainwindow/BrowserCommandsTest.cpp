@@ -170,6 +170,38 @@ TEST_F(BrowserCommands, ZoomIsRememberedPerHost) {
   EXPECT_DOUBLE_EQ(ShellPreferences::zoom(QStringLiteral("rc.qzone.qq.com")), 1.0);
 }
 
+// The window shows what is not as usual with its page, beside the menus: the
+// zoom when it is not 100 %, and that the pages are muted. The menu 网页 does
+// what the keys do, with the keys beside its items.
+TEST_F(BrowserCommands, ZoomAndMuteAreShownAndInTheMenu) {
+  ASSERT_TRUE(load(window, QStringLiteral("http://rc.qzone.qq.com/myhome/farm/")));
+  EXPECT_EQ(window->pageSigns(), QString()) << "nothing to show at 100 % with sound";
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    const char* signs;
+  } steps[] = {
+      {"Ctrl+=", [&] { press(window, Qt::Key_Equal, Qt::ControlModifier); }, "缩放 110%"},
+      {"the menu's 放大", [&] { window->item(QStringLiteral("fangda"))->trigger(); }, "缩放 125%"},
+      {"Ctrl+M", [&] { press(window, Qt::Key_M, Qt::ControlModifier); }, "缩放 125%　已静音"},
+      {"the menu's 实际大小", [&] { window->item(QStringLiteral("shiji"))->trigger(); }, "已静音"},
+      {"the menu's 缩小", [&] { window->item(QStringLiteral("suoxiao"))->trigger(); }, "缩放 90%　已静音"},
+      {"Ctrl+0", [&] { press(window, Qt::Key_0, Qt::ControlModifier); }, "已静音"},
+      {"the menu's 静音", [&] { window->item(QStringLiteral("jingyin"))->trigger(); }, ""},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    s.act();
+    EXPECT_EQ(window->pageSigns(), QString::fromUtf8(s.signs));
+    EXPECT_EQ(window->item(QStringLiteral("jingyin"))->isChecked(), window->browser()->page()->isAudioMuted());
+  }
+  // A window opened on a muted run shows it from the start.
+  press(window, Qt::Key_M, Qt::ControlModifier);
+  restart();
+  EXPECT_EQ(window->pageSigns(), QStringLiteral("已静音"));
+  press(window, Qt::Key_M, Qt::ControlModifier);
+}
+
 // A zoom that cannot be kept still applies, in every window on that host, and the player is told once.
 TEST_F(BrowserCommands, ZoomAppliesWhenThePreferenceCannotBeSaved) {
   ASSERT_TRUE(QDir().mkpath(ShellPreferences::filePath()));  // a folder where the file should be
