@@ -8,6 +8,7 @@
 
 #include "app/LaunchRequest.h"
 #include "core/ShellPreferences.h"
+#include "mainwindow/WindowKeys.h"
 #include "navigation/LaunchArguments.h"
 #include "platform/FreedMemory.h"
 #include "platform/desktop/MessageBox.h"
@@ -240,7 +241,11 @@ guanyu* ProgramSession::showAbout() {
   return tool_window::showSingle(m_about, [] { return new guanyu(); });
 }
 kjj* ProgramSession::showShortcutHelp() {
-  return tool_window::showSingle(m_shortcutHelp, [] { return new kjj(); });
+  return tool_window::showSingle(m_shortcutHelp, [] {
+    QList<kjj::Row> rows;
+    for (const window_keys::HelpRow& row : window_keys::helpRows()) rows.append({row.what, row.keys});
+    return new kjj(rows);
+  });
 }
 
 INIsz* ProgramSession::settings() const { return m_settings.data(); }

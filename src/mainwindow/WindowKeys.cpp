@@ -1,5 +1,8 @@
 #include "mainwindow/WindowKeys.h"
 
+#include <QStringList>
+#include <functional>
+
 namespace window_keys {
 
 namespace {
@@ -82,6 +85,53 @@ QString keyBeside(const QString& item) {
     if (row.command != browser_commands::Command::MenuItem && item == QLatin1String(row.menuItem))
       return keyText(row.key, row.modifiers);
   return {};
+}
+
+QList<HelpRow> helpRows() {
+  using browser_commands::Command;
+  // Each row names what it covers: menu items by name, other commands by their command.
+  struct Entry {
+    const char* what;
+    QList<const char*> items;
+    QList<Command> commands;
+  };
+  static const Entry entries[] = {
+      {"帐号密码输入", {"dl01", "dl02", "dl03"}, {}},
+      {"装扮倒计时工具", {"djs"}, {}},
+      {"网页刷新", {}, {Command::Reload}},
+      {"农牧场数据", {"nmcsj"}, {}},
+      {"一键登录页", {"dly"}, {}},
+      {"农场登录页", {"ncdl"}, {}},
+      {"空间登录页", {"kjdl"}, {}},
+      {"运行QQ程序", {"qq"}, {}},
+      {"后退  前进", {}, {Command::GoBack, Command::GoForward}},
+      {"全屏  退出全屏", {}, {Command::ToggleFullScreen, Command::ExitFullScreen}},
+      {"静音", {}, {Command::ToggleMute}},
+      {"放大  缩小", {}, {Command::ZoomIn, Command::ZoomOut}},
+      {"实际大小", {}, {Command::ZoomReset}},
+      {"保存网页截图", {}, {Command::SaveScreenshot}},
+  };
+  // The first key of each item or command: its other rows are the same key
+  // typed another way ("+" with or without Shift).
+  const auto firstRow = [](const std::function<bool(const Key&)>& match) -> const Key* {
+    for (const Key& row : table())
+      if (match(row)) return &row;
+    return nullptr;
+  };
+  const auto shown = [](const Key& row) {
+    return row.key == Qt::Key_Delete ? QStringLiteral("Delete(Del)") : keyText(row.key, row.modifiers);
+  };
+  QList<HelpRow> rows;
+  for (const Entry& e : entries) {
+    QStringList keys;
+    for (const char* item : e.items)
+      if (const Key* row = firstRow([&](const Key& k) { return k.command == Command::MenuItem && qstrcmp(k.menuItem, item) == 0; }))
+        keys << shown(*row);
+    for (Command command : e.commands)
+      if (const Key* row = firstRow([&](const Key& k) { return k.command == command; })) keys << shown(*row);
+    rows.append({QString::fromUtf8(e.what), keys.join(QStringLiteral("  "))});
+  }
+  return rows;
 }
 
 bool shortcutAfterPage(const QString& item) {

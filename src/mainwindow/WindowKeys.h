@@ -49,6 +49,14 @@ QString keyText(int key, Qt::KeyboardModifiers modifiers);
 // item shows it beside its label ("Ctrl+M"); empty when the item has none.
 // The key stays the window's: it is not the item's shortcut.
 QString keyBeside(const QString& item);
+// The shortcut help: one row per thing the window's keys do, its keys read
+// from the table, in the order the player meets them. Every row of the
+// table is in it.
+struct HelpRow {
+  QString what;
+  QString keys;
+};
+QList<HelpRow> helpRows();
 // Whether the menu item's shortcut waits for the page: it acts only on a key
 // the page (or a box of the window) leaves alone.
 bool shortcutAfterPage(const QString& item);

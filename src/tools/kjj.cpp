@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/desktop/CjkFont.h"
 
@@ -10,10 +11,12 @@ using tool_window::label;
 using tool_window::twips;
 using tool_window::twipsRect;
 
-kjj::kjj() : QWidget(nullptr) {
+kjj::kjj(const QList<Row>& rows) : QWidget(nullptr) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("快捷键说明"));
-  setFixedSize(twips(3240), twips(4455));
+  // The designed window holds seven rows; each further row makes it one row taller.
+  const int extra = 360 * std::max(0, int(rows.size()) - 7);
+  setFixedSize(twips(3240), twips(4455 + extra));
   const QColor cyan(192, 255, 255);
   tool_window::paintBackground(this, cyan);
 
@@ -21,19 +24,10 @@ kjj::kjj() : QWidget(nullptr) {
                 QColor(0, 0, 255));
   title->setAlignment(Qt::AlignCenter);
 
-  struct Row {
-    const char* name;
-    const char* key;
-  };
-  const Row rows[] = {
-      {"帐号密码输入", "F1  F2  F3"}, {"装扮倒计时工具", "F4"}, {"网页刷新", "F5"},      {"农牧场数据", "F6"},
-      {"农场登录页", "F8"},           {"牧场登录页", "Delete(Del)"}, {"运行QQ程序", "F12"},
-  };
   int top = 840;
   for (const Row& r : rows) {
-    names.append(label(this, QString::fromUtf8(r.name), twipsRect(240, top, 1335, 255), cjk_font::font(cjk_font::Face::Song, 9),
-                       QColor(0, 128, 0)));
-    keys.append(label(this, QString::fromUtf8(r.key), twipsRect(1680, top, 1335, 255), cjk_font::font(cjk_font::Face::Song, 9, true),
+    names.append(label(this, r.what, twipsRect(240, top, 1335, 255), cjk_font::font(cjk_font::Face::Song, 9), QColor(0, 128, 0)));
+    keys.append(label(this, r.keys, twipsRect(1680, top, 1335, 255), cjk_font::font(cjk_font::Face::Song, 9, true),
                       QColor(255, 0, 0)));
     top += 360;
   }
@@ -41,7 +35,7 @@ kjj::kjj() : QWidget(nullptr) {
   // A frame with its caption on the top line: the box is small, so the text
   // gets all the room below the caption (and a slightly smaller font).
   Frame1 = new QGroupBox(QStringLiteral("Alt键切换说明："), this);
-  Frame1->setGeometry(twipsRect(120, 3480, 3015, 855));
+  Frame1->setGeometry(twipsRect(120, 3480 + extra, 3015, 855));
   Frame1->setFont(cjk_font::font(cjk_font::Face::Song, 8));
   Frame1->setStyleSheet(QStringLiteral(
       "QGroupBox { background-color: rgb(192, 255, 255); color: rgb(0, 0, 255); border: 1px solid rgb(128, 160, 160);"

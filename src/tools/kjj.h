@@ -9,11 +9,16 @@
 class QGroupBox;
 class QLabel;
 
-// The shortcut-key help window: fixed texts on light cyan, kept on top.
+// The shortcut-key help window: a row per thing the window's keys do (what
+// it does, its keys), on light cyan, kept on top.
 class kjj : public QWidget {
   Q_OBJECT
  public:
-  kjj();
+  struct Row {
+    QString what;
+    QString keys;
+  };
+  explicit kjj(const QList<Row>& rows);
 
   // Keeps the window on top; nothing else.
   void Form_Load();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <algorithm>
 #include <string>
 #include <set>
 
@@ -119,6 +121,47 @@ TEST(WindowKeys, NoKeyIsDecidedTwice) {
     }
   }
   EXPECT_EQ(window_keys::menuShortcut(QStringLiteral("shuaxin")), 0) << "F5 is answered after the page, not by the item";
+}
+
+// The help lists every key the window answers: each row of the table is a
+// key of some help row, written as the help writes it.
+TEST(WindowKeys, TheHelpListsEveryKeyOfTheTable) {
+  const QList<window_keys::HelpRow> help = window_keys::helpRows();
+  QStringList helpKeys;
+  for (const window_keys::HelpRow& row : help) {
+    EXPECT_FALSE(row.what.isEmpty());
+    EXPECT_FALSE(row.keys.isEmpty()) << row.what.toStdString();
+    helpKeys << row.keys.split(QStringLiteral("  "));
+  }
+  // A key typed another way ("+" with Shift is "=") counts when its command's first key is listed.
+  for (const window_keys::Key& row : window_keys::table()) {
+    const QString text = row.key == Qt::Key_Delete ? QStringLiteral("Delete(Del)") : window_keys::keyText(row.key, row.modifiers);
+    const bool sameCommandListed = std::any_of(window_keys::table().begin(), window_keys::table().end(), [&](const window_keys::Key& other) {
+      const QString otherText = window_keys::keyText(other.key, other.modifiers);
+      const bool same = row.command == Command::MenuItem ? QLatin1String(other.menuItem) == QLatin1String(row.menuItem)
+                                                         : other.command == row.command;
+      return same && helpKeys.contains(otherText);
+    });
+    EXPECT_TRUE(helpKeys.contains(text) || sameCommandListed) << text.toStdString();
+  }
+  // Del opens the Qzone login page (kjdl), as the menu says.
+  const auto del = std::find_if(help.begin(), help.end(), [](const window_keys::HelpRow& r) { return r.keys == QLatin1String("Delete(Del)"); });
+  ASSERT_NE(del, help.end());
+  EXPECT_EQ(del->what, QStringLiteral("空间登录页"));
+}
+
+TEST(WindowKeys, KeysAreWrittenAsThePlayerReadsThem) {
+  const struct {
+    int key;
+    Qt::KeyboardModifiers mods;
+    const char* text;
+  } cases[] = {
+      {Qt::Key_F5, Qt::NoModifier, "F5"},          {Qt::Key_F12, Qt::NoModifier, "F12"},
+      {Qt::Key_M, Qt::ControlModifier, "Ctrl+M"},  {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+S"},
+      {Qt::Key_Equal, Qt::ControlModifier, "Ctrl+="}, {Qt::Key_Left, Qt::AltModifier, "Alt+←"},
+      {Qt::Key_Delete, Qt::NoModifier, "Del"},     {Qt::Key_Escape, Qt::NoModifier, "Esc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window_keys::keyText(c.key, c.mods), QString::fromUtf8(c.text)) << c.text;
 }
 
 }  // namespace

@@ -443,7 +443,6 @@ TEST(ShortcutHelpWindow, RowsFrameAndOneInstance) {
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("快捷键说明"));
   EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_EQ(w->size(), QSize(216, 297));
   EXPECT_EQ(w->palette().color(QPalette::Window), QColor(192, 255, 255));
   EXPECT_EQ(w->title->text(), QStringLiteral("快 捷 键 说 明"));
   EXPECT_EQ(w->title->geometry(), QRect(8, 16, 201, 25));
@@ -451,23 +450,29 @@ TEST(ShortcutHelpWindow, RowsFrameAndOneInstance) {
   struct Row {
     const char* name;
     const char* key;
-    int top;  // pixels
   };
-  const Row rows[] = {{"帐号密码输入", "F1  F2  F3", 56}, {"装扮倒计时工具", "F4", 80},   {"网页刷新", "F5", 104},
-                      {"农牧场数据", "F6", 128},          {"农场登录页", "F8", 152},      {"牧场登录页", "Delete(Del)", 176},
-                      {"运行QQ程序", "F12", 200}};
-  ASSERT_EQ(w->names.size(), 7);
-  ASSERT_EQ(w->keys.size(), 7);
-  for (int i = 0; i < 7; ++i) {
+  // The designed rows first (Del with the page it opens), then every other key the window answers.
+  const Row rows[] = {{"帐号密码输入", "F1  F2  F3"},     {"装扮倒计时工具", "F4"},   {"网页刷新", "F5"},
+                      {"农牧场数据", "F6"},               {"一键登录页", "F7"},       {"农场登录页", "F8"},
+                      {"空间登录页", "Delete(Del)"},      {"运行QQ程序", "F12"},      {"后退  前进", "Alt+←  Alt+→"},
+                      {"全屏  退出全屏", "F11  Esc"},     {"静音", "Ctrl+M"},         {"放大  缩小", "Ctrl+=  Ctrl+-"},
+                      {"实际大小", "Ctrl+0"},             {"保存网页截图", "Ctrl+Shift+S"}};
+  const int count = int(std::size(rows));
+  ASSERT_EQ(w->names.size(), count);
+  ASSERT_EQ(w->keys.size(), count);
+  // Seven rows fill the designed window; each further one makes it a row (24 px) taller.
+  EXPECT_EQ(w->size(), QSize(216, 297 + 24 * (count - 7)));
+  for (int i = 0; i < count; ++i) {
     EXPECT_EQ(w->names[i]->text(), QString::fromUtf8(rows[i].name)) << i;
     EXPECT_EQ(w->keys[i]->text(), QString::fromUtf8(rows[i].key)) << i;
-    EXPECT_EQ(w->names[i]->geometry().topLeft(), QPoint(16, rows[i].top)) << i;
-    EXPECT_EQ(w->keys[i]->geometry().topLeft(), QPoint(112, rows[i].top)) << i;
+    EXPECT_EQ(w->names[i]->geometry().topLeft(), QPoint(16, 56 + 24 * i)) << i;
+    EXPECT_EQ(w->keys[i]->geometry().topLeft(), QPoint(112, 56 + 24 * i)) << i;
     EXPECT_EQ(w->keys[i]->palette().color(QPalette::WindowText), QColor(255, 0, 0)) << i;
     EXPECT_TRUE(w->keys[i]->font().bold()) << i;
+    EXPECT_LE(w->keys[i]->sizeHint().width(), w->keys[i]->width()) << "the keys fit: " << rows[i].key;
   }
   EXPECT_EQ(w->Frame1->title(), QStringLiteral("Alt键切换说明："));
-  EXPECT_EQ(w->Frame1->geometry(), QRect(8, 232, 201, 57));
+  EXPECT_EQ(w->Frame1->geometry(), QRect(8, 232 + 24 * (count - 7), 201, 57));
   EXPECT_EQ(w->altText->text(),
             QStringLiteral("    本软件的菜单采用是Alt键切换，使用时按住Alt键+字母键即可完成菜单操作。例如：运行QQ(Alt+G D)"));
   EXPECT_LE(w->altText->heightForWidth(w->altText->width()), w->altText->height()) << "the Alt paragraph is cut off";
