@@ -87,7 +87,7 @@ WINDOW = (969, 688)
 RELOADS = 20
 SETTLE_S = 5
 
-LOADER = (b"<script>window.RufflePlayer={config:{autoplay:'on',unmuteOverlay:'hidden',splashScreen:false,"
+LOADER = (b"<script>window.RufflePlayer={config:{autoplay:'on',unmuteOverlay:'hidden',splashScreen:true,"
           b"publicPath:'/ruffle/'}};</script><script src='/ruffle/ruffle.js'></script>")
 
 # The movie's count, read once a second and sent every 5 s: the page's own

@@ -101,7 +101,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif self.path == "/":
             body, kind = PAGE, "text/html"
         elif self.path in ("/flash", "/flash-bare"):
-            loader = (b"<script>window.RufflePlayer={config:{autoplay:'on',unmuteOverlay:'hidden',splashScreen:false,"
+            loader = (b"<script>window.RufflePlayer={config:{autoplay:'on',unmuteOverlay:'hidden',splashScreen:true,"
                       b"publicPath:'/ruffle/'}};</script><script src='/ruffle/ruffle.js'></script>"
                       if self.path == "/flash-bare" else b"")
             body, kind = FLASH_PAGE.replace(b"__LOADER__", loader), "text/html"

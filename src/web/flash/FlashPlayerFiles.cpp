@@ -104,7 +104,8 @@ QString FlashPlayerFiles::injectionScript() {
   config.insert(QStringLiteral("publicPath"), publicPath());
   config.insert(QStringLiteral("autoplay"), QStringLiteral("on"));
   config.insert(QStringLiteral("unmuteOverlay"), QStringLiteral("hidden"));
-  config.insert(QStringLiteral("splashScreen"), false);
+  // The player's own loading picture in the movie's place until its first frame: a starting game is seen to load.
+  config.insert(QStringLiteral("splashScreen"), true);
   // The game keeps its proportions inside the box the page gives it.
   config.insert(QStringLiteral("letterbox"), QStringLiteral("on"));
   config.insert(QStringLiteral("warnOnUnsupportedContent"), false);

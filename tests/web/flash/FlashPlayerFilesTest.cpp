@@ -78,7 +78,7 @@ TEST(FlashPlayerFiles, MimeTypes) {
 
 TEST(FlashPlayerFiles, InjectionConfiguresThePlayerAndLoadsItFromOurScheme) {
   const QString script = FlashPlayerFiles::injectionScript();
-  for (const char* part : {"\"autoplay\":\"on\"", "\"unmuteOverlay\":\"hidden\"", "\"splashScreen\":false",
+  for (const char* part : {"\"autoplay\":\"on\"", "\"unmuteOverlay\":\"hidden\"", "\"splashScreen\":true",
                            "\"letterbox\":\"on\"", "\"publicPath\":\"morvane-player://ruffle/\"", "'ruffle.js'"})
     EXPECT_TRUE(script.contains(QLatin1String(part))) << part;
   EXPECT_LT(script.size(), 8000) << "every page and frame pays for it";

@@ -109,6 +109,30 @@ TEST_F(FlashPlayerTest, MoviesPlayAgainAfterThePageProcessDied) {
   }
 }
 
+// While a movie is on its way, its place shows the player's loading
+// picture instead of a blank; the picture goes with the movie's first frame.
+TEST_F(FlashPlayerTest, AMoviesPlaceShowsThatItIsLoadingUntilItsFirstFrame) {
+  RecordingHttpServer::Reply slow = swf::rectangleMovieReply(QSize(200, 200), kStage, kShapeRect, kShape);
+  slow.held = true;
+  testServer().setRoute(QStringLiteral("/flash/slow.swf"), slow);
+  testServer().setRoute(QStringLiteral("/flash/slow.html"),
+                        html(placed(QStringLiteral("<embed src=\"/flash/slow.swf\" type=\"application/x-shockwave-flash\" "
+                                                   "width=\"200\" height=\"200\">"))));
+  const QString sign = QStringLiteral(
+      "(function () { var p = document.querySelector('ruffle-player');"
+      " var s = p && p.shadowRoot && p.shadowRoot.getElementById('splash-screen');"
+      " if (!s) return 'none'; var r = s.getBoundingClientRect();"
+      " return s.classList.contains('hidden') || r.width < 100 ? 'hidden' : 'shown'; })()");
+  ASSERT_TRUE(load(QStringLiteral("/flash/slow.html")));
+  ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/flash/slow.swf"); }));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return gui_test::evaluateInPage(m_browser, sign).toString() == QLatin1String("shown"); }, 30000))
+      << gui_test::evaluateInPage(m_browser, sign).toString().toStdString();
+  EXPECT_FALSE(near(shown(kMovieAt + QPoint(100, 100)), Qt::white)) << "something is drawn in the movie's place";
+  testServer().releaseHeld(testServer().heldAnswers());
+  expectMovieDrawn();
+  EXPECT_EQ(gui_test::evaluateInPage(m_browser, sign).toString(), QStringLiteral("hidden"));
+}
+
 TEST_F(FlashPlayerTest, ObjectWithMovieParameterPlays) {
   ASSERT_TRUE(load(QStringLiteral("/flash/object.html")));
   expectMovieDrawn();
