@@ -193,6 +193,7 @@ TEST_F(BrowserCommands, ZoomAndMuteAreShownAndInTheMenu) {
     SCOPED_TRACE(s.step);
     s.act();
     EXPECT_EQ(window->pageSigns(), QString::fromUtf8(s.signs));
+    if (QLatin1String(s.step) == QLatin1String("Ctrl+M")) gui_test::screenshotIfAsked(QStringLiteral("zoom-and-mute-signs"));
     EXPECT_EQ(window->item(QStringLiteral("jingyin"))->isChecked(), window->browser()->page()->isAudioMuted());
   }
   // A window opened on a muted run shows it from the start.

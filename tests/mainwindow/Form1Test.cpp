@@ -358,6 +358,7 @@ TEST_F(Form1Test, DeleteEditsTheFocusedFieldAndOpensTheLoginPageOnlyWhenLeftAlon
   EXPECT_EQ(pageRequests(), 0) << "Delete in the page's field";
   EXPECT_EQ(gui_test::evaluateInPage(window->browser(), QStringLiteral("document.getElementById('u').value")).toString(),
             QStringLiteral("2345"));
+  gui_test::screenshotIfAsked(QStringLiteral("delete-in-a-field"));
 
   focusOn(QStringLiteral("Text01"));
   auto* box = qobject_cast<QLineEdit*>(window->control(QStringLiteral("Text01")));
@@ -417,6 +418,7 @@ TEST_F(Form1Test, APageThatAsksToBeKeptNeverTrapsTheWindow) {
     c.command(window);
     ASSERT_TRUE(testServer().waitFor([&](const Request& r) { return isPage(r, c.host, c.path); })) << "the window was trapped";
     EXPECT_TRUE(gui_test::waitUntil([&] { return window->browser()->currentUrl() == QUrl(QStringLiteral("http://") + c.host + c.path); }));
+    if (&c == &commands[0]) gui_test::screenshotIfAsked(QStringLiteral("kept-page-left"));
   }
   EXPECT_TRUE(messages.texts().isEmpty()) << "the browser stays silent";
 }
@@ -440,6 +442,8 @@ TEST_F(Form1Test, APagesFileFieldOpensTheFileChooser) {
     auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!chooser) return;
     chooserOpened = true;
+    poll.stop();
+    gui_test::screenshotIfAsked(QStringLiteral("file-chooser"));
     chooser->selectFile(file);
     static_cast<QDialog*>(chooser)->accept();
   });
@@ -481,6 +485,7 @@ TEST_F(Form1Test, FullScreenIsGrantedAndGivenBack) {
   gui_test::xClick(page->mapToGlobal(QPoint(40, 40)), 1);
   ASSERT_TRUE(testServer().waitFor([](const Request& r) { return r.path == QLatin1String("/keys/fs-on"); })) << "the page's request";
   EXPECT_TRUE(gui_test::waitUntil(fullScreen));
+  gui_test::screenshotIfAsked(QStringLiteral("full-screen"));
   // A menu's key works with the menu bar hidden.
   expectOpens([&] { press(Qt::Key_F8); }, "rc.qzone.qq.com", "/myhome/happyfarm/", "F8 in full screen");
   ASSERT_TRUE(gui_test::waitUntil(givenBack)) << "the page that asked is gone: so is its full screen";

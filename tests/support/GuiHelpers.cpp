@@ -70,6 +70,14 @@ void xRoundTrip() {
   }
 }
 
+void screenshotIfAsked(const QString& name) {
+  const QString folder = qEnvironmentVariable("MORVANE_SCREENSHOTS");
+  if (folder.isEmpty()) return;
+  // Only when asked: the page's and the windows' last frames are drawn meanwhile.
+  QTest::qWait(1500);
+  QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 bool xStackedAbove(const QWidget* upper, const QWidget* lower) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11) return true;

@@ -55,6 +55,10 @@ bool pageSentinel(WebBrowser* browser);
 // Whether the X server stacks the top-level window of `upper` over that of
 // `lower` (a window manager's frames included); true where there is no X.
 bool xStackedAbove(const QWidget* upper, const QWidget* lower);
+// With MORVANE_SCREENSHOTS set to a folder, saves what the screen shows as
+// <folder>/<name>.png once the windows have drawn: pictures of the real
+// windows on a test's path, to look at. Nothing otherwise.
+void screenshotIfAsked(const QString& name);
 // What the screen shows in `area` (global coordinates).
 QImage screenArea(const QRect& area);
 

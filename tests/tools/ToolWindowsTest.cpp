@@ -49,13 +49,8 @@ void closeAndDelete(Window* window) {
   QCoreApplication::processEvents();
 }
 
-// With MORVANE_TOOLS_SCREENSHOT=<prefix> set, saves the screen as <prefix><name>.png for a look at the layout.
-void screenshotIfAsked(const QString& name) {
-  const QString prefix = qEnvironmentVariable("MORVANE_TOOLS_SCREENSHOT");
-  if (prefix.isEmpty()) return;
-  QTest::qWait(1500);
-  QGuiApplication::primaryScreen()->grabWindow(0).save(prefix + name + QStringLiteral(".png"));
-}
+// With MORVANE_SCREENSHOTS=<folder> set, a look at each window's layout.
+using gui_test::screenshotIfAsked;
 
 QStringList listItems(const QListWidget* list) {
   QStringList items;

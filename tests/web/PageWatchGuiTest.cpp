@@ -213,6 +213,7 @@ TEST_F(PageWatchTest, APageThatCannotBeReachedSaysWhyAndComesBackFromTheButton) 
     EXPECT_EQ(panel().title(), QStringLiteral("无法打开网页"));
     EXPECT_TRUE(panel().detail().contains(QString::fromUtf8(c.reason))) << panel().detail().toStdString();
     EXPECT_TRUE(panel().detail().contains(QString::fromLatin1(c.url))) << panel().detail().toStdString();
+    gui_test::screenshotIfAsked(QStringLiteral("unreachable-") + QUrl(QString::fromLatin1(c.url)).host());
     EXPECT_TRUE(panel().reloadButton()->isVisible());
     EXPECT_FALSE(panel().waitButton()->isVisible());
     // Another page that loads takes the message away.

@@ -1,5 +1,8 @@
 #include "web/flash/SocketVerdicts.h"
 
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -10,7 +13,13 @@
 
 namespace {
 
-constexpr qsizetype kMaxFileBytes = 1024 * 1024;  // far above what the bounds let it reach
+// A clock a little behind the one that wrote the file is no reason to drop it; more is.
+constexpr qint64 kFutureSlackSecs = 300;
+
+bool isOrigin(const QString& origin) {
+  return !origin.isEmpty() && origin.size() <= 512 &&
+         std::none_of(origin.begin(), origin.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
 
 // Pairs of one origin, oldest first.
 QList<std::pair<QString, QDateTime>> byAge(const QHash<QString, QDateTime>& pairs) {
@@ -29,7 +38,13 @@ QDateTime newest(const QHash<QString, QDateTime>& pairs) {
 
 }  // namespace
 
-SocketVerdicts::SocketVerdicts(QString file) : m_file(std::move(file)) { load(); }
+SocketVerdicts::SocketVerdicts(QString file) : m_file(std::move(file)) {
+  m_saveTimer.setSingleShot(true);
+  QObject::connect(&m_saveTimer, &QTimer::timeout, [this] { saveNow(false); });
+  load();
+}
+
+SocketVerdicts::~SocketVerdicts() { flush(); }
 
 bool SocketVerdicts::isPair(const QString& pair) {
   static const QRegularExpression form(QStringLiteral("^[^\\s/,:\\[\\]]{1,253}:(\\d{1,5})$|^\\[[0-9A-Fa-f:.]{2,45}\\]:(\\d{1,5})$"));
@@ -47,7 +62,7 @@ QStringList SocketVerdicts::allowed(const QString& origin, const QDateTime& now)
 }
 
 void SocketVerdicts::remember(const QString& origin, const QString& pair, const QDateTime& now) {
-  if (!isPair(pair) || origin.isEmpty()) return;
+  if (!isPair(pair) || !isOrigin(origin)) return;
   QHash<QString, QDateTime>& pairs = m_pairs[origin];
   pairs.insert(pair, now);
   // The oldest go first, within an origin and among origins.
@@ -58,7 +73,7 @@ void SocketVerdicts::remember(const QString& origin, const QString& pair, const 
       if (newest(it.value()) < newest(oldest.value())) oldest = it;
     m_pairs.erase(oldest);
   }
-  save();
+  changed();
 }
 
 void SocketVerdicts::forget(const QString& origin, const QString& pair) {
@@ -66,36 +81,88 @@ void SocketVerdicts::forget(const QString& origin, const QString& pair) {
   if (it == m_pairs.end()) return;
   if (pair.isEmpty() || (it->remove(pair) && it->isEmpty()))
     m_pairs.erase(it);
-  save();
+  changed();
 }
 
 void SocketVerdicts::load() {
   if (m_file.isEmpty()) return;
-  std::string bytes;
-  if (!atomic_file::read(path_text::toPath(m_file), bytes) || bytes.size() > static_cast<size_t>(kMaxFileBytes)) return;
-  // What is not as this class writes it is left out; a broken file is an empty one.
-  const QJsonObject origins = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
+  QFile file(m_file);
+  // Only a regular file, and no more of it than a save writes: what fits is kept.
+  if (!QFileInfo(m_file).isFile() || !file.open(QIODevice::ReadOnly)) return;
+  QByteArray bytes = file.read(kMaxFileBytes);
+  if (!file.atEnd()) bytes.truncate(bytes.lastIndexOf('\n') + 1);
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  for (auto o = origins.begin(); o != origins.end() && m_pairs.size() < kMaxOrigins; ++o) {
-    const QJsonObject pairs = o.value().toObject();
-    QHash<QString, QDateTime> kept;
-    for (auto p = pairs.begin(); p != pairs.end() && kept.size() < kMaxPairsPerOrigin; ++p) {
-      const QDateTime when = QDateTime::fromSecsSinceEpoch(p.value().toInteger(), Qt::UTC);
-      if (isPair(p.key()) && when.addDays(kKeepDays) > now && when <= now.addDays(1)) kept.insert(p.key(), when);
+  const auto keep = [&](const QString& origin, const QString& pair, qint64 secs) {
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+    if (!isOrigin(origin) || !isPair(pair) || when.addDays(kKeepDays) <= now || when > now.addSecs(kFutureSlackSecs)) return;
+    if (!m_pairs.contains(origin) && m_pairs.size() >= kMaxOrigins) return;
+    QHash<QString, QDateTime>& pairs = m_pairs[origin];
+    if (pairs.size() < kMaxPairsPerOrigin || pairs.contains(pair)) pairs.insert(pair, when);
+  };
+  if (bytes.trimmed().startsWith('{')) {
+    // The JSON of earlier versions: read once, written as lines at the next save.
+    const QJsonObject origins = QJsonDocument::fromJson(bytes).object();
+    for (auto o = origins.begin(); o != origins.end(); ++o) {
+      const QJsonObject pairs = o.value().toObject();
+      for (auto p = pairs.begin(); p != pairs.end(); ++p) keep(o.key(), p.key(), p.value().toInteger());
     }
-    if (!kept.isEmpty()) m_pairs.insert(o.key(), kept);
+    return;
+  }
+  // What is not a line as this class writes it is passed over, and the rest kept.
+  for (const QByteArray& line : bytes.split('\n')) {
+    const QList<QByteArray> fields = line.split('\t');
+    bool ok = false;
+    const qint64 secs = fields.size() == 3 ? fields[2].toLongLong(&ok) : 0;
+    if (ok) keep(QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]), secs);
   }
 }
 
-void SocketVerdicts::save() const {
+void SocketVerdicts::changed() {
   if (m_file.isEmpty()) return;
-  QJsonObject origins;
-  for (auto o = m_pairs.cbegin(); o != m_pairs.cend(); ++o) {
-    QJsonObject pairs;
-    for (auto p = o->cbegin(); p != o->cend(); ++p) pairs.insert(p.key(), p.value().toSecsSinceEpoch());
-    origins.insert(o.key(), pairs);
+  m_unsaved = true;
+  if (!m_saveTimer.isActive()) m_saveTimer.start(kSaveDelayMs);
+}
+
+QByteArray SocketVerdicts::text() const {
+  // Origins by their newest use, the newest first: what does not fit is what was used longest ago.
+  QList<QString> origins = m_pairs.keys();
+  std::sort(origins.begin(), origins.end(), [&](const QString& a, const QString& b) {
+    const QDateTime na = newest(m_pairs.value(a)), nb = newest(m_pairs.value(b));
+    return na != nb ? na > nb : a < b;
+  });
+  QByteArray out;
+  for (const QString& origin : origins) {
+    QByteArray lines;
+    for (const auto& [pair, when] : byAge(m_pairs.value(origin)))
+      lines += origin.toUtf8() + '\t' + pair.toUtf8() + '\t' + QByteArray::number(when.toSecsSinceEpoch()) + '\n';
+    if (out.size() + lines.size() > kMaxFileBytes) break;
+    out += lines;
   }
-  std::string error;
-  if (!atomic_file::write(path_text::toPath(m_file), QJsonDocument(origins).toJson(QJsonDocument::Compact).toStdString(), 0600, &error))
-    qWarning().noquote() << "Flash socket relay: cannot keep the movies' socket servers:" << QString::fromStdString(error);
+  return out;
+}
+
+void SocketVerdicts::saveNow(bool wait) {
+  if (m_writing.valid()) {
+    if (!wait && m_writing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      // One write at a time: this one comes after the one under way.
+      m_saveTimer.start(kSaveDelayMs / 4);
+      return;
+    }
+    m_writing.get();
+  }
+  if (!m_unsaved) return;
+  m_unsaved = false;
+  ++m_writes;
+  m_writing = std::async(std::launch::async, [file = path_text::toPath(m_file), bytes = text().toStdString()] {
+    std::string error;
+    if (!atomic_file::write(file, bytes, 0600, &error))
+      qWarning().noquote() << "Flash socket relay: cannot keep the movies' socket servers:" << QString::fromStdString(error);
+  });
+  if (wait) m_writing.get();
+}
+
+void SocketVerdicts::flush() {
+  m_saveTimer.stop();
+  saveNow(true);
+  if (m_writing.valid()) m_writing.get();
 }

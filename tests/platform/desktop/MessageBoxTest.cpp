@@ -61,6 +61,8 @@ TEST(MessageBox, ComesAboveTheProgramsOwnOnTopWindows) {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
       found = true;
+      poll.stop();
+      if (c.toolOnTop) gui_test::screenshotIfAsked(QStringLiteral("box-over-a-window-on-top"));
       boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
       boxAboveTool = gui_test::xStackedAbove(box, &tool);
       box->button(QMessageBox::Ok)->click();

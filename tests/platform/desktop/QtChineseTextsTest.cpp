@@ -5,10 +5,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include "support/BrowserWindowTest.h"
 #include "support/GuiHelpers.h"
@@ -22,6 +24,11 @@ TEST_F(QtChineseTexts, QtsOwnButtonsAreChinese) {
   ASSERT_TRUE(qEnvironmentVariableIsEmpty("LANG") && qEnvironmentVariableIsEmpty("LC_ALL"));
   QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Morvane"), QStringLiteral("测试"), QMessageBox::Ok);
   EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+  if (!qEnvironmentVariableIsEmpty("MORVANE_SCREENSHOTS")) {
+    box.show();
+    gui_test::screenshotIfAsked(QStringLiteral("message-box-without-lang"));
+    box.hide();
+  }
   QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
   EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
 }
@@ -29,6 +36,14 @@ TEST_F(QtChineseTexts, QtsOwnButtonsAreChinese) {
 TEST_F(QtChineseTexts, TheEngineAndItsPageMenuAreChinese) {
   ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/texts.html")));
   EXPECT_EQ(gui_test::evaluateInPage(m_browser, QStringLiteral("navigator.language")).toString(), QStringLiteral("zh-CN"));
+  if (!qEnvironmentVariableIsEmpty("MORVANE_SCREENSHOTS")) {
+    // The page's own menu, as a right click opens it.
+    QMenu* menu = m_browser->view()->createStandardContextMenu();
+    menu->popup(m_browser->view()->mapToGlobal(QPoint(100, 100)));
+    gui_test::screenshotIfAsked(QStringLiteral("page-menu-without-lang"));
+    menu->close();
+    delete menu;
+  }
   for (QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload,
                                            QWebEnginePage::SavePage, QWebEnginePage::ViewSource}) {
     const QString text = m_browser->page()->action(action)->text();

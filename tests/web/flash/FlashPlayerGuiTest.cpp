@@ -98,6 +98,7 @@ TEST_F(FlashPlayerTest, MoviesPlayAgainAfterThePageProcessDied) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(process_end::killNow(pid));
     ASSERT_TRUE(gui_test::waitUntil([&] { return m_browser->pageWatch()->state() != PageWatch::State::Alive; }, 30000));
+    gui_test::screenshotIfAsked(QStringLiteral("page-died-") + QString::fromLatin1(next).replace(QLatin1Char(' '), QLatin1Char('-')));
     const int loadsBefore = movieLoads();
     if (QLatin1String(next) == QLatin1String("reload"))
       m_browser->Refresh();
@@ -106,6 +107,7 @@ TEST_F(FlashPlayerTest, MoviesPlayAgainAfterThePageProcessDied) {
     ASSERT_TRUE(testServer().waitFor([&](const RecordingHttpServer::Request&) { return movieLoads() > loadsBefore; }, 45000))
         << "the movie was never asked of the server again";
     expectMovieDrawn();
+    gui_test::screenshotIfAsked(QStringLiteral("movie-back-after-") + QString::fromLatin1(next).replace(QLatin1Char(' '), QLatin1Char('-')));
   }
 }
 
@@ -124,9 +126,11 @@ TEST_F(FlashPlayerTest, AMoviesPlaceShowsThatItIsLoadingUntilItsFirstFrame) {
       " if (!s) return 'none'; var r = s.getBoundingClientRect();"
       " return s.classList.contains('hidden') || r.width < 100 ? 'hidden' : 'shown'; })()");
   ASSERT_TRUE(load(QStringLiteral("/flash/slow.html")));
-  ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/flash/slow.swf"); }));
+  // The player's core starts first: as long as the other movies' first frames may take.
+  ASSERT_TRUE(testServer().waitFor([](const RecordingHttpServer::Request& r) { return r.path == QLatin1String("/flash/slow.swf"); }, 45000));
   EXPECT_TRUE(gui_test::waitUntil([&] { return gui_test::evaluateInPage(m_browser, sign).toString() == QLatin1String("shown"); }, 30000))
       << gui_test::evaluateInPage(m_browser, sign).toString().toStdString();
+  gui_test::screenshotIfAsked(QStringLiteral("movie-loading"));
   EXPECT_FALSE(near(shown(kMovieAt + QPoint(100, 100)), Qt::white)) << "something is drawn in the movie's place";
   testServer().releaseHeld(testServer().heldAnswers());
   expectMovieDrawn();
