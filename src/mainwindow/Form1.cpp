@@ -209,13 +209,18 @@ void Form1::buildMenus() {
 QString Form1::pageSigns() const { return m_pageSigns->text(); }
 
 void Form1::updatePageSigns() {
+  jingyin->setChecked(m_session.pagesMuted());
   QStringList signs;
   const int percent = qRound(WebBrowser1->page()->zoomFactor() * 100);
   if (percent != 100) signs << QStringLiteral("缩放 %1%").arg(percent);
   if (m_session.pagesMuted()) signs << QStringLiteral("已静音");
-  m_pageSigns->setText(signs.join(QStringLiteral("　")));
+  const QString text = signs.join(QStringLiteral("　"));
+  if (text == m_pageSigns->text()) return;
+  m_pageSigns->setText(text);
+  // The menu bar sizes its corner only when it is given one.
+  m_pageSigns->adjustSize();
+  menuBar()->setCornerWidget(m_pageSigns, Qt::TopRightCorner);
   m_pageSigns->setToolTip(signs.isEmpty() ? QString() : QStringLiteral("Ctrl+0 恢复实际大小，Ctrl+M 切换静音"));
-  jingyin->setChecked(m_session.pagesMuted());
 }
 
 void Form1::jingyin_Click() { runBrowserCommand(browser_commands::Command::ToggleMute); }

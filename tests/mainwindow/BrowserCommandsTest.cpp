@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -193,6 +194,9 @@ TEST_F(BrowserCommands, ZoomAndMuteAreShownAndInTheMenu) {
     SCOPED_TRACE(s.step);
     s.act();
     EXPECT_EQ(window->pageSigns(), QString::fromUtf8(s.signs));
+    const auto* signs = window->findChild<QLabel*>(QStringLiteral("pageSigns"));
+    ASSERT_NE(signs, nullptr);
+    EXPECT_GE(signs->width(), signs->sizeHint().width()) << "the signs are shown whole";
     if (QLatin1String(s.step) == QLatin1String("Ctrl+M")) gui_test::screenshotIfAsked(QStringLiteral("zoom-and-mute-signs"));
     EXPECT_EQ(window->item(QStringLiteral("jingyin"))->isChecked(), window->browser()->page()->isAudioMuted());
   }

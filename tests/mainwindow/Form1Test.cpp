@@ -442,8 +442,6 @@ TEST_F(Form1Test, APagesFileFieldOpensTheFileChooser) {
     auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!chooser) return;
     chooserOpened = true;
-    poll.stop();
-    gui_test::screenshotIfAsked(QStringLiteral("file-chooser"));
     chooser->selectFile(file);
     static_cast<QDialog*>(chooser)->accept();
   });

@@ -55,14 +55,18 @@ TEST(MessageBox, ComesAboveTheProgramsOwnOnTopWindows) {
     tool.resize(300, 200);
     tool.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
-    bool found = false, boxOnTop = false, boxAboveTool = false;
+    bool found = false, boxOnTop = false, boxAboveTool = false, shooting = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+      if (shooting) return;  // the screenshot's wait runs this again
+      if (!found && c.toolOnTop) {
+        shooting = true;
+        gui_test::screenshotIfAsked(QStringLiteral("box-over-a-window-on-top"));
+        shooting = false;
+      }
       found = true;
-      poll.stop();
-      if (c.toolOnTop) gui_test::screenshotIfAsked(QStringLiteral("box-over-a-window-on-top"));
       boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
       boxAboveTool = gui_test::xStackedAbove(box, &tool);
       box->button(QMessageBox::Ok)->click();
