@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include "core/SettingsRecord.h"
 #include "core/SettingsStore.h"
 #include "mainwindow/Form1.h"
+#include "platform/desktop/MessageBox.h"
 #include "platform/text/Gbk.h"
 #include "settings_dialog/INIsz.h"
 #include "startup/Form0.h"
@@ -322,6 +325,25 @@ TEST_F(INIszTest, APeriodTheAidsCannotUseIsRefused) {
     EXPECT_TRUE(told.contains(QStringLiteral("0.001 到 65.535"))) << told.toStdString();
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(edit(d, QString::fromLatin1(c.box))->text(), QString::fromUtf8(c.typed));
+  }
+  if (!qEnvironmentVariableIsEmpty("MORVANE_SCREENSHOTS")) {
+    // The real box over the dialog, as the player sees it.
+    d->showPage(2);
+    edit(d, QStringLiteral("Text4"))->setText(QStringLiteral("0.1.55"));
+    const msgbox::Sink captured = msgbox::setSink({});
+    bool shot = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || shot) return;
+      shot = true;
+      gui_test::screenshotIfAsked(QStringLiteral("dialog-refuses-a-period"));
+      box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(50);
+    click(d, QStringLiteral("Command1"));
+    msgbox::setSink(captured);
+    edit(d, QStringLiteral("Text4"))->setText(QStringLiteral("0.5"));
   }
   // Mended, it saves.
   edit(d, QStringLiteral("Text5"))->setText(QStringLiteral("0.001"));

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QMenu>
 #include <QMessageBox>
@@ -37,12 +38,12 @@ TEST_F(QtChineseTexts, TheEngineAndItsPageMenuAreChinese) {
   ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/texts.html")));
   EXPECT_EQ(gui_test::evaluateInPage(m_browser, QStringLiteral("navigator.language")).toString(), QStringLiteral("zh-CN"));
   if (!qEnvironmentVariableIsEmpty("MORVANE_SCREENSHOTS")) {
-    // The page's own menu, as a right click opens it.
-    QMenu* menu = m_browser->view()->createStandardContextMenu();
-    menu->popup(m_browser->view()->mapToGlobal(QPoint(100, 100)));
+    // The page's own menu, as the player's right click opens it.
+    QWidget* page = m_browser->view()->focusProxy() ? m_browser->view()->focusProxy() : m_browser->view();
+    gui_test::xClick(page->mapToGlobal(QPoint(120, 120)), 3);
+    gui_test::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5000);
     gui_test::screenshotIfAsked(QStringLiteral("page-menu-without-lang"));
-    menu->close();
-    delete menu;
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
   }
   for (QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload,
                                            QWebEnginePage::SavePage, QWebEnginePage::ViewSource}) {
