@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "platform/RunState.h"
+#include "support/BuildTreeEnvironment.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ class FreshRunState : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  test_support::useBuildTree();
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRunState);

@@ -11,6 +11,7 @@
 #include "core/ShellPreferences.h"
 #include "platform/RunState.h"
 #include "platform/desktop/MessageBox.h"
+#include "support/BuildTreeEnvironment.h"
 #include "support/ExtraHostRules.h"
 #include "support/GuiHelpers.h"
 #include "web/WebBrowser.h"
@@ -42,6 +43,7 @@ void gui_test::startFreshRun() {
 }
 
 int main(int argc, char** argv) {
+  test_support::useBuildTree();
   // The browsers keep their stores under the XDG folders: a fresh set per
   // test process, never the user's own.
   QTemporaryDir home;
