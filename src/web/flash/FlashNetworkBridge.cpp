@@ -104,6 +104,10 @@ void FlashNetworkBridge::handle(QWebEngineUrlRequestJob* job) {
   // every page shares. (The pages refuse such navigations already; a
   // navigation's request says what it is besides.)
   if (isNavigation(job->requestHeaders())) return refuse(request, QStringLiteral("not a script's request"));
+  // The engine counts an EventSource as a script's request: Flash had no such
+  // thing, and its endless answer would only hold a place.
+  if (mime_type::essence(job->requestHeaders().value("Accept")) == "text/event-stream")
+    return refuse(request, QStringLiteral("an event stream"));
   // Flash sent GET and POST; a movie has no use for more.
   if (request.method != "GET" && request.method != "POST" && request.method != "HEAD")
     return refuse(request, QStringLiteral("method"));

@@ -909,6 +909,18 @@ TEST_F(FlashBridgeAttackTest, TheBridgeAloneRefusesDocumentsRequests) {
   EXPECT_EQ(documentTargetFetches(), 1);
 }
 
+// An EventSource reaches the bridge as a script's request would: it is
+// refused there (Flash had none), and its target is never asked.
+TEST_F(FlashBridgeAttackTest, AnEventSourceIsRefused) {
+  serveDocumentTarget();
+  evaluateIn(m_browser->page(), QStringLiteral("new EventSource(%1), 0").arg(quoted(bridged(documentTarget("events")).toUtf8())));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return !log().filter(documentTarget("events")).isEmpty(); })) << logText();
+  ASSERT_TRUE(gui_test::pageSentinel(m_browser));
+  EXPECT_EQ(log().filter(documentTarget("events")), QStringList{QStringLiteral("refused:an event stream ") + documentTarget("events")})
+      << logText();
+  EXPECT_EQ(documentTargetFetches(), 0);
+}
+
 // A policy counts for the address it came from: a name that now resolves
 // to another server (DNS rebinding) gets that server's policy asked, and
 // without one the answer goes without the first's rights.
