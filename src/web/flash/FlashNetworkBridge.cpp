@@ -116,12 +116,19 @@ void FlashNetworkBridge::handle(QWebEngineUrlRequestJob* job) {
     request.contentType = query.queryItemValue(QStringLiteral("t"), QUrl::FullyDecoded).toUtf8();
     if (!request.contentType.isEmpty() && !mime_type::isPlain(request.contentType))
       return refuse(request, QStringLiteral("content type"));
-    request.body = QByteArray::fromBase64(query.queryItemValue(QStringLiteral("b"), QUrl::FullyDecoded).toLatin1());
+    const QString encoded = query.queryItemValue(QStringLiteral("b"), QUrl::FullyDecoded);
+    // Judged by its encoded size first, so a body too large is never decoded.
+    if (encoded.size() / 4 * 3 > m_limits.maxBodyBytes + 2) return refuse(request, QStringLiteral("body too large"));
+    request.body = QByteArray::fromBase64(encoded.toLatin1());
+    if (request.body.size() > m_limits.maxBodyBytes) return refuse(request, QStringLiteral("body too large"));
   }
   if (m_waiting.size() >= m_limits.waitingPerPage &&
       std::count_if(m_waiting.cbegin(), m_waiting.cend(), [&](const Request& r) { return r.page == request.page; }) >=
           m_limits.waitingPerPage)
     return refuse(request, QStringLiteral("too many requests"));
+  qsizetype waitingBodies = request.body.size();
+  for (const Request& waiting : std::as_const(m_waiting)) waitingBodies += waiting.body.size();
+  if (waitingBodies > m_limits.waitingBodyBytes) return refuse(request, QStringLiteral("memory budget"));
   m_waiting << request;
   admit();
 }

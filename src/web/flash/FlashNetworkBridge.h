@@ -67,6 +67,11 @@ class FlashNetworkBridge : public QObject {
     // page's requests never wait behind another's.
     int firstOfPage = 8;
     int waitingPerPage = 256;             // requests waiting for one page origin
+    // A POST's body: Flash's posts (AMF calls, forms) were small.
+    qsizetype maxBodyBytes = 1024 * 1024;
+    // The bodies of every page's waiting requests together: past it a
+    // request is refused at once, whatever the pages queue.
+    qsizetype waitingBodyBytes = 16 * 1024 * 1024;
   };
   const Limits& limits() const { return m_limits; }
   void setLimits(const Limits& limits) { m_limits = limits; }

@@ -393,6 +393,43 @@ TEST_F(FlashBridgeAttackTest, SizeTimeAndCountAreBounded) {
   EXPECT_EQ(bridge()->mostUnderWay(), limits.perPage);
 }
 
+// Memory stays bounded whatever a page queues: a POST's body is bounded, and
+// so are the bodies of every waiting request together; past either the
+// request is refused at once, with its reason, and the others go on.
+TEST_F(FlashBridgeAttackTest, WaitingBodiesStayWithinTheBudget) {
+  RecordingHttpServer& server = testServer();
+  server.setRoute(QStringLiteral("budget.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
+  server.setRoute(QStringLiteral("budget.assets.test"), QStringLiteral("/gateway"), reply("answer", "application/x-amf"));
+  Reply held = reply(kGif, "image/gif");
+  held.held = true;
+  server.setRoute(QStringLiteral("budget.assets.test"), QStringLiteral("/slow.gif"), held);
+  FlashNetworkBridge::Limits limits;
+  limits.perPage = 1;
+  limits.total = 1;
+  limits.firstOfPage = 0;
+  limits.maxBodyBytes = 16 * 1024;
+  limits.waitingBodyBytes = 3 * 10 * 1024;
+  bridge()->setLimits(limits);
+  const QByteArray type = "application/x-amf";
+  const QByteArray tooLarge(limits.maxBodyBytes + 1, 'x');
+  EXPECT_EQ(ask(QStringLiteral("large"), QStringLiteral("http://budget.assets.test/gateway?large"), "POST", &type, &tooLarge),
+            QStringLiteral("error"));
+  // The one place is held: the posts wait, three within the budget, the fourth past it.
+  send(QStringLiteral("hold"), QStringLiteral("http://budget.assets.test/slow.gif"));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return server.heldAnswers() == 1; }));
+  const QByteArray body(10 * 1024, 'y');
+  for (int i = 0; i < 4; ++i)
+    send(QStringLiteral("p%1").arg(i), QStringLiteral("http://budget.assets.test/gateway?%1").arg(i), "POST", &type, &body);
+  EXPECT_EQ(result(QStringLiteral("p3")), QStringLiteral("error")) << "refused at once, while the others wait";
+  EXPECT_EQ(answerNow(m_browser, QStringLiteral("p0")), QString()) << "still waiting";
+  server.releaseHeld(1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(result(QStringLiteral("p%1").arg(i)), QStringLiteral("loaded 200 application/x-amf 6")) << i;
+  const QStringList refused = log().filter(QStringLiteral("refused:"));
+  EXPECT_EQ(refused, (QStringList{QStringLiteral("refused:body too large http://budget.assets.test/gateway?large"),
+                                  QStringLiteral("refused:memory budget http://budget.assets.test/gateway?3")}))
+      << logText();
+}
+
 // Other protocols' ports stay closed, as the browser keeps them.
 TEST_F(FlashBridgeAttackTest, TheBrowsersRestrictedPorts) {
   testServer().setRoute(QStringLiteral("ports.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
