@@ -415,9 +415,16 @@ TEST_F(Form1Test, APageThatAsksToBeKeptNeverTrapsTheWindow) {
     }
     ASSERT_TRUE(clicked);
     testServer().clearRequests();
+    window->browser()->page()->runJavaScript(QStringLiteral("window.__kept = true"), QWebEngineScript::MainWorld);
     c.command(window);
-    ASSERT_TRUE(testServer().waitFor([&](const Request& r) { return isPage(r, c.host, c.path); })) << "the window was trapped";
-    EXPECT_TRUE(gui_test::waitUntil([&] { return window->browser()->currentUrl() == QUrl(QStringLiteral("http://") + c.host + c.path); }));
+    // A new document at the target: asked of the server (a reload), or shown
+    // from the browser's cache (back to a page seen before).
+    const QString target = QStringLiteral("http://") + c.host + c.path;
+    const bool left = gui_test::waitUntil([&] {
+      return gui_test::evaluateInPage(window->browser(), QStringLiteral("location.href + (window.__kept ? ' kept' : '')")).toString() == target;
+    });
+    EXPECT_TRUE(left) << "the window was trapped";
+    EXPECT_TRUE(gui_test::waitUntil([&] { return window->browser()->currentUrl() == QUrl(target); }));
     if (&c == &commands[0]) gui_test::screenshotIfAsked(QStringLiteral("kept-page-left"));
   }
   EXPECT_TRUE(messages.texts().isEmpty()) << "the browser stays silent";
