@@ -16,11 +16,6 @@ PageWatch::PageWatch(QWebEnginePage* page, QObject* parent) : QObject(parent), m
     // A question to the old document may never be answered: ask the new one.
     m_asking = false;
     ++m_question;
-    // Any page loading (a link, a button, a key) is a new process's: the dead one's message goes.
-    if (m_state == State::Dead || m_state == State::Reloading) {
-      m_reloadTimer.stop();
-      setState(State::Alive, {});
-    }
   });
   setTiming(m_timing);
 }
@@ -108,7 +103,11 @@ QString PageWatch::unreachableReason(int errorCode) {
 }
 
 void PageWatch::loadingChanged(const QWebEngineLoadingInfo& info) {
-  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && !info.isErrorPage() && m_state == State::Unreachable) {
+  // Any page loading (a link, a button, a key; not the engine's error page)
+  // takes a dead or unreachable page's message away.
+  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && !info.isErrorPage() &&
+      (m_state == State::Dead || m_state == State::Reloading || m_state == State::Unreachable)) {
+    m_reloadTimer.stop();
     setState(State::Alive, {});
     return;
   }
