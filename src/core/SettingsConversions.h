@@ -33,7 +33,10 @@ std::optional<int> toTimerInterval(const QString& seconds);
 // milliseconds: a decimal number of seconds that gives 1 to 65,535 ms. A
 // period of 0 would never type, and anything else cannot be a timer's.
 std::optional<int> aidPeriodMs(const QString& storedSeconds);
-// Why the period `storedSeconds` of the aid named `aidName` (自动黄手) cannot
+// The aids' names in what is said of their periods.
+inline QString yellowHandAidName() { return QStringLiteral("自动黄手"); }
+inline QString enterAidName() { return QStringLiteral("自动回车"); }
+// Why the period `storedSeconds` of the aid named `aidName` (yellowHandAidName()) cannot
 // be used, in one sentence; empty when it can.
 QString aidPeriodProblem(const QString& aidName, const QString& storedSeconds);
 

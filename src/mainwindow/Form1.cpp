@@ -619,8 +619,8 @@ void Form1::loadAidIntervals(const SettingsRecord& record) {
   // and the start tells it once, in one message, after the window is up.
   m_yellowHandAid->setInterval(conversions::aidPeriodMs(record.yellowHandPeriod).value_or(0));
   m_enterAid->setInterval(conversions::aidPeriodMs(record.enterPeriod).value_or(0));
-  m_aidPeriodProblems = {conversions::aidPeriodProblem(QStringLiteral("自动黄手"), record.yellowHandPeriod),
-                         conversions::aidPeriodProblem(QStringLiteral("自动回车"), record.enterPeriod)};
+  m_aidPeriodProblems = {conversions::aidPeriodProblem(conversions::yellowHandAidName(), record.yellowHandPeriod),
+                         conversions::aidPeriodProblem(conversions::enterAidName(), record.enterPeriod)};
   updateAidTips();
   QStringList problems;
   for (const QString& problem : m_aidPeriodProblems)

@@ -276,7 +276,8 @@ bool INIsz::eventFilter(QObject* watched, QEvent* event) {
 
 bool INIsz::save() {
   // A period the aids cannot use is refused before anything is written.
-  const std::pair<QLineEdit*, QString> periods[] = {{Text4, QStringLiteral("自动黄手")}, {Text5, QStringLiteral("自动回车")}};
+  const std::pair<QLineEdit*, QString> periods[] = {{Text4, conversions::yellowHandAidName()},
+                                                    {Text5, conversions::enterAidName()}};
   for (const auto& [box, aid] : periods) {
     const QString problem = conversions::aidPeriodProblem(aid, box->text());
     if (problem.isEmpty()) continue;
