@@ -13,9 +13,13 @@
 #include "platform/files/XdgUserDirs.h"
 #include "platform/process/ProcessStarter.h"
 
-DownloadKeeper::DownloadKeeper(QWebEngineProfile* profile, QObject* parent)
-    : QObject(parent), m_folder(xdg_user_dirs::downloadFolder()) {
+DownloadKeeper::DownloadKeeper(QWebEngineProfile* profile, QObject* parent) : QObject(parent) {
   connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadKeeper::take);
+}
+
+QString DownloadKeeper::folder() const {
+  // Read at each download, not at the start: the player may move the folder meanwhile.
+  return m_folder.isEmpty() ? xdg_user_dirs::downloadFolder() : m_folder;
 }
 
 QString DownloadKeeper::safeName(const QString& suggested) {
@@ -45,38 +49,38 @@ QSet<QString> DownloadKeeper::namesUnderWay() const {
 }
 
 void DownloadKeeper::take(QWebEngineDownloadRequest* download) {
+  const QString folder = this->folder();
   const auto known = m_underWay.find(download->id());
   if (known != m_underWay.end()) {
     // The engine asks again for a download that broke off: it goes on under
     // its name a few times (the old request is never heard of again), then ends.
-    const QString name = known->name;
+    const UnderWay again = *known;
     if (++known->breaks > kMostResumes) {
       m_underWay.erase(known);
       download->cancel();
-      const QString reason = QStringLiteral("连接多次中断，下载没有完成");
-      emit failed(name, reason);
-      tell(QStringLiteral("下载失败：%1").arg(name), reason, QString());
-      return;
+      return fail(again.name, QStringLiteral("连接多次中断，下载没有完成"));
     }
-    download->setDownloadDirectory(m_folder);
-    download->setDownloadFileName(name);
-    watch(download);
-    download->accept();
-    return;
+    return acceptAs(download, again.folder, again.name);
   }
-  const QString name = freeName(m_folder, safeName(download->downloadFileName()), namesUnderWay());
-  if (!QDir().mkpath(m_folder)) {
+  const QString name = freeName(folder, safeName(download->downloadFileName()), namesUnderWay());
+  if (!QDir().mkpath(folder)) {
     download->cancel();
-    const QString reason = QStringLiteral("下载文件夹无法创建：%1").arg(m_folder);
-    emit failed(name, reason);
-    tell(QStringLiteral("下载失败：%1").arg(name), reason, QString());
-    return;
+    return fail(name, QStringLiteral("下载文件夹无法创建：%1").arg(folder));
   }
-  m_underWay.insert(download->id(), {name, 0});
-  download->setDownloadDirectory(m_folder);
+  m_underWay.insert(download->id(), {folder, name, 0});
+  acceptAs(download, folder, name);
+}
+
+void DownloadKeeper::acceptAs(QWebEngineDownloadRequest* download, const QString& folder, const QString& name) {
+  download->setDownloadDirectory(folder);
   download->setDownloadFileName(name);
   watch(download);
   download->accept();
+}
+
+void DownloadKeeper::fail(const QString& name, const QString& reason) {
+  emit failed(name, reason);
+  tell(QStringLiteral("下载失败：%1").arg(name), reason, QString());
 }
 
 void DownloadKeeper::watch(QWebEngineDownloadRequest* download) {
@@ -93,20 +97,16 @@ void DownloadKeeper::watch(QWebEngineDownloadRequest* download) {
 void DownloadKeeper::finished(QWebEngineDownloadRequest* download) {
   const auto known = m_underWay.find(download->id());
   if (known == m_underWay.end()) return;  // told already
-  const QString name = known->name;
+  const UnderWay done = *known;
   m_underWay.erase(known);
-  const QString path = QDir(m_folder).filePath(name);
   if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
-    emit saved(path);
-    tell(QStringLiteral("已下载：%1").arg(name), QStringLiteral("保存在 %1").arg(m_folder), m_folder);
+    emit saved(QDir(done.folder).filePath(done.name));
+    tell(QStringLiteral("已下载：%1").arg(done.name), QStringLiteral("保存在 %1").arg(done.folder), done.folder);
     return;
   }
-  QString reason = download->interruptReasonString();
-  if (download->state() == QWebEngineDownloadRequest::DownloadCancelled ||
-      download->interruptReason() == QWebEngineDownloadRequest::NoReason)
-    reason = QStringLiteral("下载被取消了");
-  emit failed(name, reason);
-  tell(QStringLiteral("下载失败：%1").arg(name), reason, QString());
+  const bool cancelled = download->state() == QWebEngineDownloadRequest::DownloadCancelled ||
+                         download->interruptReason() == QWebEngineDownloadRequest::NoReason;
+  fail(done.name, cancelled ? QStringLiteral("下载被取消了") : download->interruptReasonString());
 }
 
 void DownloadKeeper::tell(const QString& title, const QString& body, const QString& folderToOpen) {

@@ -17,9 +17,10 @@ class DownloadKeeper : public QObject {
  public:
   DownloadKeeper(QWebEngineProfile* profile, QObject* parent);
 
-  // The folder downloads go to (the XDG download folder); tests may point it elsewhere.
+  // The folder downloads go to: the XDG download folder as it is when a
+  // download starts, or the one set here (empty: the XDG one again).
   void setFolder(const QString& folder) { m_folder = folder; }
-  QString folder() const { return m_folder; }
+  QString folder() const;
 
   // `name` in `folder`, or "name (2).ext", "name (3).ext", ... the first that
   // neither exists there nor is in `taken` (downloads still under way).
@@ -37,6 +38,8 @@ class DownloadKeeper : public QObject {
   void take(QWebEngineDownloadRequest* download);
   void finished(QWebEngineDownloadRequest* download);
   void tell(const QString& title, const QString& body, const QString& folderToOpen);
+  void acceptAs(QWebEngineDownloadRequest* download, const QString& folder, const QString& name);
+  void fail(const QString& name, const QString& reason);
 
   void watch(QWebEngineDownloadRequest* download);
   QSet<QString> namesUnderWay() const;
@@ -45,9 +48,10 @@ class DownloadKeeper : public QObject {
   // where it stopped: this many times under its name, then it is ended and told.
   static constexpr int kMostResumes = 2;
   struct UnderWay {
+    QString folder;
     QString name;
     int breaks = 0;
   };
-  QString m_folder;
+  QString m_folder;  // empty: the XDG download folder
   QHash<quint32, UnderWay> m_underWay;  // by the engine's download id, until it ends
 };

@@ -301,7 +301,6 @@ TEST_F(BrowserCommands, DownloadsAreKeptAndTold) {
   QTemporaryDir downloads, tools;
   ASSERT_TRUE(downloads.isValid() && tools.isValid());
   DownloadKeeper* keeper = gui_test::session().browserProfile().downloads();
-  const QString folderBefore = keeper->folder();
   keeper->setFolder(downloads.path());
   // The desktop's opener, as the player's desktop would run it: records what it was asked to open.
   const QString opened = tools.filePath(QStringLiteral("opened"));
@@ -313,7 +312,7 @@ TEST_F(BrowserCommands, DownloadsAreKeptAndTold) {
   const QByteArray pathBefore = qgetenv("PATH");
   qputenv("PATH", tools.path().toLocal8Bit() + ':' + pathBefore);
   const auto restore = qScopeGuard([&] {
-    keeper->setFolder(folderBefore);
+    keeper->setFolder(QString());  // the XDG folder again
     qputenv("PATH", pathBefore);
   });
   QFile existing(downloads.filePath(QStringLiteral("存档.txt")));
