@@ -22,10 +22,13 @@
   // that replaces or wraps WebSocket, fetch or XMLHttpRequest changes
   // nothing for its movies, and its own code still sees what it set.
   var engine = {WebSocket: window.WebSocket, XMLHttpRequest: window.XMLHttpRequest, fetch: window.fetch};
-  // Whether the code that read the name is the player's (stack: this
-  // function, the getter, the reader).
+  // Whether the code that read the name is the player's own (stack: this
+  // function, the getter, the reader). Code the player compiles from a
+  // movie's text (ExternalInterface.call("WebSocket.method")) is the page's
+  // name in the page's code: its frame says "eval at" the player's file.
   var readByPlayer = function () {
-    return (String(new Error().stack).split('\n')[3] || '').indexOf(base) >= 0;
+    var reader = String(new Error().stack).split('\n')[3] || '';
+    return reader.indexOf(base) >= 0 && reader.indexOf('(eval at ') < 0;
   };
   var keepForPlayer = function (name, ours) {
     var pages = ours;

@@ -483,7 +483,9 @@ TEST_F(FlashScriptingTest, APageThatReplacesTheNetworkObjectsChangesNothingForIt
       "<script>window.__used = [];"
       "window.fetch = function () { __used.push('fetch'); return Promise.reject(new TypeError('the page said no')); };"
       "window.XMLHttpRequest = function () { __used.push('xhr'); throw new Error('the page said no'); };"
-      "window.WebSocket = function () { __used.push('ws'); throw new Error('the page said no'); };</script>");
+      "window.WebSocket = function () { __used.push('ws'); throw new Error('the page said no'); };"
+      "WebSocket.greet = function (a) { return 'page socket ' + a; };"
+      "fetch.greet = function (a) { return 'page fetch ' + a; };</script>");
   ASSERT_TRUE(open(QStringLiteral("replaced"), replacing + objectMarkup(QStringLiteral("id=\"mv\"")) +
                                                    QStringLiteral("<script>var kept = document.getElementById('mv');</script>")));
   EXPECT_TRUE(movieLoad(QStringLiteral("kept.loadText('r', 'http://replaced.assets.test/data.txt', 'GET', '', '')"), QStringLiteral("r"))
@@ -493,6 +495,11 @@ TEST_F(FlashScriptingTest, APageThatReplacesTheNetworkObjectsChangesNothingForIt
                               " String(window.WebSocket).indexOf('__used') >= 0]")),
             QStringLiteral("[true,true,true]"));
   EXPECT_EQ(js(QStringLiteral("__used")), QStringLiteral("[]"));
+  // Page code the movie calls by a dotted name reaches the page's own objects too.
+  EXPECT_EQ(js(QStringLiteral("kept.callPage('WebSocket.greet', 'a')")).toString(), QStringLiteral("\"page socket a\""));
+  EXPECT_EQ(js(QStringLiteral("kept.callPage('fetch.greet', 'b')")).toString(), QStringLiteral("\"page fetch b\""));
+  EXPECT_EQ(js(QStringLiteral("kept.callPage('function (a) { return String(WebSocket).indexOf(\"__used\") >= 0 && a; }', 'c')")).toString(),
+            QStringLiteral("\"c\""));
 }
 
 // The bridge takes no request a movie could not have made: other schemes, no page behind it.
