@@ -5,11 +5,13 @@
 #include <QWebEngineScriptCollection>
 
 #include "web/BrowserProfile.h"
+#include "web/flash/FlashPlayer.h"
 #include "web/flash/FlashPlayerFiles.h"
 
 BrowserPage::BrowserPage(BrowserProfile& profile, QObject* parent)
     : QWebEnginePage(profile.profile(), parent), m_profile(profile) {
   scripts().insert(profile.pageScripts());
+  if (FlashPlayer* player = profile.flashPlayer()) player->markPage(this);
   connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
     if (m_silent) setFeaturePermission(origin, feature, PermissionDeniedByUser);
   });

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <algorithm>
@@ -35,6 +36,8 @@ struct CurlHttpEngine::Transfer {
   bool keepAsked = false;
   bool headerEnded = false;  // the final response's header block ended with its empty line
   bool cut = false;  // ended by a limit of ours; response says which
+  QElapsedTimer window;      // started at the answer's first byte, again at each window's end
+  qint64 windowBytes = 0;    // bytes of the answer (head and body) in the current window
   char errorText[CURL_ERROR_SIZE] = {};
 
   void stop(HttpResponse::Outcome outcome, const QString& why) {
@@ -42,6 +45,18 @@ struct CurlHttpEngine::Transfer {
     cut = true;
     response.outcome = outcome;
     response.error = why;
+  }
+  void arrived(size_t n) {
+    if (!window.isValid()) window.start();
+    windowBytes += static_cast<qint64>(n);
+  }
+  // False once a whole window passed with fewer bytes than the request's bound.
+  bool fastEnough() {
+    if (request.minBytesPerWindow <= 0 || !window.isValid() || window.elapsed() < request.rateWindowMs) return true;
+    if (windowBytes < request.minBytesPerWindow) return false;
+    window.start();
+    windowBytes = 0;
+    return true;
   }
   ~Transfer() {
     curl_slist_free_all(headerList);
@@ -78,6 +93,7 @@ struct CurlCallbacks {
   static size_t header(char* buffer, size_t size, size_t count, void* data) {
     auto* t = static_cast<CurlHttpEngine::Transfer*>(data);
     const size_t n = size * count;
+    t->arrived(n);
     t->headerBytes += static_cast<qsizetype>(n);
     if (t->headerBytes > HttpResponse::kMaxHeaderBytes) {
       t->stop(HttpResponse::Outcome::Failed, QStringLiteral("header too large"));
@@ -99,9 +115,17 @@ struct CurlCallbacks {
     }
     return n;
   }
+  // Called at least once a second while the transfer runs, bytes or none.
+  static int progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<CurlHttpEngine::Transfer*>(data);
+    if (t->fastEnough()) return 0;
+    t->stop(HttpResponse::Outcome::Failed, QStringLiteral("too slow"));
+    return 1;
+  }
   static size_t body(char* data, size_t size, size_t count, void* userData) {
     auto* t = static_cast<CurlHttpEngine::Transfer*>(userData);
     const size_t n = size * count;
+    t->arrived(n);
     const int status = t->response.status;
     if (status < 200 || status > 299) return n;  // a redirect's or an error's body is not kept
     QByteArray& body = t->response.body;
@@ -204,6 +228,11 @@ quint64 CurlHttpEngine::start(const HttpRequest& request, Done done) {
   // Silence is measured in whole seconds: no body byte for that long ends the connection.
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, (request.idleMs + 999) / 1000)));
+  if (request.minBytesPerWindow > 0) {
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
+  }
   curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody));
   const QByteArray connectTo = bracketed(url.host(QUrl::FullyEncoded)) + ':' + QByteArray::number(port) + ':' +
                                bracketed(request.connectHost) + ':' +

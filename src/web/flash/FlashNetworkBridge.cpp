@@ -90,13 +90,13 @@ HttpTransfers& FlashNetworkBridge::http() {
   return *m_http;
 }
 
-void FlashNetworkBridge::handle(QWebEngineUrlRequestJob* job) {
+void FlashNetworkBridge::handle(QWebEngineUrlRequestJob* job, const QString& share) {
   const QUrlQuery query(job->requestUrl());
   Request request;
   request.job = job;
   request.target = QUrl(query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded), QUrl::StrictMode);
   request.initiator = job->initiator();
-  request.page = originOf(request.initiator);
+  request.page = share;
   request.method = query.queryItemValue(QStringLiteral("m"), QUrl::FullyDecoded).toLatin1().toUpper();
   if (request.method.isEmpty()) request.method = "GET";
   // Only the page's script may ask: a frame, an object or a navigation
@@ -215,6 +215,8 @@ HttpTransfers::Request FlashNetworkBridge::transfer(const QUrl& url, const Desti
   r.connectHost = destination.connectHost;
   r.connectPort = destination.connectPort;
   r.idleMs = m_limits.idleMs;
+  r.minBytesPerWindow = m_limits.minBytesPerWindow;
+  r.rateWindowMs = m_limits.rateWindowMs;
   return r;
 }
 

@@ -43,8 +43,9 @@ class FlashNetworkBridge : public QObject {
   FlashNetworkBridge(QWebEngineCookieStore* cookies, QObject* parent = nullptr);
   ~FlashNetworkBridge() override;
 
-  // Answers a request for "<scheme>://net/fetch?u=<url>&m=<method>[&t=<type>&b=<base64 body>]".
-  void handle(QWebEngineUrlRequestJob* job);
+  // Answers a request for "<scheme>://net/fetch?u=<url>&m=<method>[&t=<type>&b=<base64 body>]"
+  // in the name of `share`, the page it came from (PageMarks): whose share of the places it takes.
+  void handle(QWebEngineUrlRequestJob* job, const QString& share);
 
   // A request the browser blocked before it reached the bridge (not a
   // script's): logged as refused, like the bridge's own refusals.
@@ -60,13 +61,18 @@ class FlashNetworkBridge : public QObject {
     int policyMs = 10000;                 // a policy file's whole transfer
     int answerMs = 120000;                // an answer's whole transfer
     int idleMs = 30000;                   // the longest silence within either
-    int perPage = 4;                      // requests under way for one page origin
+    // Once an answer began, at least this many bytes every rateWindowMs:
+    // an answer that trickles is ended, so a page cannot hold places with
+    // answers that never finish. A slow link still passes it by far.
+    qint64 minBytesPerWindow = 16 * 1024;
+    int rateWindowMs = 10000;
+    int perPage = 4;                      // requests under way for one page, all its frames together
     int total = 8;                        // requests under way in all
-    // A page origin with nothing under way starts its first request even
+    // A page with nothing under way starts its first request even
     // when the others hold every shared place, up to this many more: one
     // page's requests never wait behind another's.
     int firstOfPage = 8;
-    int waitingPerPage = 256;             // requests waiting for one page origin
+    int waitingPerPage = 256;             // requests waiting for one page
     // A POST's body: Flash's posts (AMF calls, forms) were small.
     qsizetype maxBodyBytes = 1024 * 1024;
     // The bodies of every page's waiting requests together: past it a
@@ -93,7 +99,7 @@ class FlashNetworkBridge : public QObject {
     QPointer<QWebEngineUrlRequestJob> job;
     QUrl target;
     QUrl initiator;
-    QString page;  // the initiator's origin: whose share of the limits it takes
+    QString page;  // the page it came from: whose share of the limits it takes
     QByteArray method;
     QByteArray contentType;
     QByteArray body;
@@ -126,7 +132,7 @@ class FlashNetworkBridge : public QObject {
   Lookup m_lookup;
   Limits m_limits;
   QList<Request> m_waiting;              // in the order they came
-  QHash<QString, int> m_underWayByPage;  // by page origin
+  QHash<QString, int> m_underWayByPage;  // by page
   int m_underWay = 0;
   int m_mostUnderWay = 0;
   bool m_trimWhenIdle = false;

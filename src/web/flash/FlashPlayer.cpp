@@ -8,11 +8,13 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QUrlQuery>
+#include <QWebEnginePage>
 #include <QWebEngineUrlRequestJob>
 
 #include "web/flash/FlashNetworkBridge.h"
 #include "web/flash/FlashSocketRelay.h"
 #include "web/flash/HostResolverRules.h"
+#include "web/flash/PlayerPageMark.h"
 #include "web/flash/SocketVerdicts.h"
 
 namespace {
@@ -48,6 +50,14 @@ FlashSocketRelay* FlashPlayer::relay() {
     if (!m_relay->start()) m_relay.reset();
   }
   return m_relay.get();
+}
+
+void FlashPlayer::markPage(QWebEnginePage* page) {
+  page->setUrlRequestInterceptor(new PlayerPageMark(m_marks.newMark(), page));
+}
+
+QString FlashPlayer::shareOf(const QWebEngineUrlRequestJob* job) const {
+  return m_marks.shareOf(job->requestHeaders().value(PageMarks::kHeader), job->initiator());
 }
 
 void FlashPlayer::serveFile(QWebEngineUrlRequestJob* job) {

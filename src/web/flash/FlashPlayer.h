@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "web/flash/FlashPlayerFiles.h"
+#include "web/flash/PageMarks.h"
 
 class FlashNetworkBridge;
 class FlashSocketRelay;
 class QWebEngineCookieStore;
+class QWebEnginePage;
 class QWebEngineUrlRequestJob;
 
 // The Flash player of one browser profile, and the one owner of all it
@@ -34,6 +36,12 @@ class FlashPlayer : public QObject {
   // Names served so far, in order: what pages actually fetched.
   QStringList served() const { return m_served; }
 
+  // Marks the page's requests to the network routes as its own (PageMarks):
+  // the page's frames, whatever their origins, share the page's places.
+  void markPage(QWebEnginePage* page);
+  // The share a request to the network routes belongs to (PageMarks::shareOf).
+  QString shareOf(const QWebEngineUrlRequestJob* job) const;
+
   // The scheme's handlers, by what was asked.
   void serveFile(QWebEngineUrlRequestJob* job);
   void serveMoviesScript(QWebEngineUrlRequestJob* job);
@@ -48,6 +56,7 @@ class FlashPlayer : public QObject {
   FlashSocketRelay* relay();
 
   FlashPlayerFiles m_files;
+  PageMarks m_marks;
   QString m_storeFolder;
   std::unique_ptr<FlashNetworkBridge> m_bridge;
   std::unique_ptr<FlashSocketRelay> m_relay;

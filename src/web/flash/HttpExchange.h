@@ -26,6 +26,11 @@ struct HttpRequest {
   qint64 maxBody = 0;         // the largest answer body kept
   int totalMs = 0;            // the whole transfer
   int idleMs = 0;             // the longest time without a byte of the body
+  // Once the answer's first byte is in, at least this many bytes in every
+  // window of rateWindowMs, or the transfer ends: an answer that trickles
+  // holds a place for nothing (0: no such bound).
+  qint64 minBytesPerWindow = 0;
+  int rateWindowMs = 10000;
   // Asked once the first kMagicLength bytes of a successful answer are in
   // (or at its end when shorter); false ends the transfer as Refused.
   std::function<bool(const QByteArray&)> keep;

@@ -34,7 +34,7 @@ void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QString initiator = job->initiator().scheme();
   if (initiator != QLatin1String("http") && initiator != QLatin1String("https"))
     return job->fail(QWebEngineUrlRequestJob::RequestDenied);
-  if (url.path() == FlashPlayerFiles::netPath()) return m_player.bridge()->handle(job);
+  if (url.path() == FlashPlayerFiles::netPath()) return m_player.bridge()->handle(job, m_player.shareOf(job));
   if (url.path() == FlashPlayerFiles::socketsPath()) return m_player.answerSockets(job);
   if (url.path() == FlashPlayerFiles::socketPath()) return m_player.answerSocket(job);
   job->fail(QWebEngineUrlRequestJob::UrlNotFound);

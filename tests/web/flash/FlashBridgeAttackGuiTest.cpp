@@ -801,6 +801,55 @@ TEST_F(FlashBridgeAttackTest, TheTotalHoldsAcrossPages) {
   EXPECT_EQ(seen([](const Request& r) { return r.path.startsWith(QLatin1String("/slow.gif?")); }), 12);
 }
 
+// Places are the page's, not its frames': a page whose frames come from
+// many hosts holds no more of them than a page of one frame, and another
+// page's request goes at once while all of the first page's wait.
+TEST_F(FlashBridgeAttackTest, APagesFramesShareThePagesPlaces) {
+  FlashNetworkBridge::Limits limits;
+  limits.minBytesPerWindow = 0;  // held answers stay held for as long as the case needs
+  bridge()->setLimits(limits);
+  RecordingHttpServer& server = testServer();
+  Reply held = reply(kGif, "image/gif");
+  held.held = true;
+  server.setRoute(QStringLiteral("held.assets.test"), QStringLiteral("/slow.gif"), held);
+  server.setRoute(QStringLiteral("calm.assets.test"), QStringLiteral("/small.gif"), reply(kGif, "image/gif"));
+  // Each frame, once loaded, asks for four held answers.
+  constexpr int kFrames = 12;
+  server.setRoute(QStringLiteral("/bridge/holder.html"),
+                  reply(QByteArray(kAttackerPage).replace("</script>", "for (var i = 0; i < 4; i++) bridge('h' + i,"
+                                                                       " 'http://held.assets.test/slow.gif?' + location.host + i,"
+                                                                       " 'GET', null, null);</script>"),
+                        "text/html; charset=utf-8"));
+  evaluateIn(m_browser->page(), QStringLiteral("for (var f = 0; f < %1; f++) { var e = document.createElement('iframe');"
+                                               " e.src = 'http://frame' + f + '.assets.test/bridge/holder.html';"
+                                               " document.body.appendChild(e); } 0")
+                                    .arg(kFrames));
+  const auto asked = [&] { return seen([](const Request& r) { return r.path.startsWith(QLatin1String("/slow.gif")); }); };
+  ASSERT_TRUE(gui_test::waitUntil([&] { return asked() >= limits.perPage; }, 20000));
+  // Every frame had its time to ask (their pages loaded and sent at once).
+  ASSERT_TRUE(gui_test::waitUntil([&] {
+    return evaluateIn(m_browser->page(), QStringLiteral("Array.prototype.every.call(document.querySelectorAll('iframe'),"
+                                                        " function (e) { return e.contentWindow && e.contentWindow.length === 0; })"))
+        .toBool();
+  }));
+  QTest::qWait(1500);
+  EXPECT_EQ(asked(), limits.perPage) << "the page's frames together hold the page's places, no more";
+
+  const std::unique_ptr<WebBrowser> other = openSecondPage(QStringLiteral("http://other.qzone.qq.com/bridge/attacker.html"));
+  ASSERT_TRUE(other);
+  QElapsedTimer clock;
+  clock.start();
+  sendFrom(other.get(), QStringLiteral("calm"), QStringLiteral("http://calm.assets.test/small.gif"));
+  EXPECT_EQ(resultIn(other.get(), QStringLiteral("calm"), 10000), kGifLoaded);
+  std::cout << "[ info ] the other page's GIF after " << clock.elapsed() << " ms" << std::endl;
+  server.releaseHeld(server.heldAnswers());
+  // The frames' requests all come in their turn.
+  EXPECT_TRUE(gui_test::waitUntil([&] {
+    server.releaseHeld(server.heldAnswers());
+    return asked() == kFrames * 4;
+  }, 60000)) << asked();
+}
+
 }  // namespace
 
 namespace {

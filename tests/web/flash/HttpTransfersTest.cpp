@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -71,5 +73,60 @@ TEST(HttpTransfers, AModuleThatCannotLoadFailsEachTransferAndIsTriedAgain) {
     EXPECT_EQ(answer->outcome, HttpTransfers::Response::Outcome::Failed);
     EXPECT_FALSE(answer->error.isEmpty());
     EXPECT_FALSE(answer->error.startsWith(QStringLiteral("the HTTP module"))) << answer->error.toStdString();
+  }
+}
+
+// An answer that trickles after its first bytes ends as a failure, however
+// patient its idle and time limits; one that keeps the rate completes.
+TEST(HttpTransfers, AnAnswerThatTricklesIsEnded) {
+  const struct {
+    const char* name;
+    int bytesPerTick;  // every 50 ms
+    bool completes;
+  } rows[] = {
+      {"20 bytes a second", 1, false},
+      {"4000 bytes a second", 200, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    constexpr int kLength = 12000;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+      QTcpSocket* s = server.nextPendingConnection();
+      QObject::connect(s, &QTcpSocket::readyRead, s, [s, &row] {
+        if (!s->readAll().contains("\r\n\r\n")) return;
+        s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kLength) + "\r\n\r\n");
+        auto* tick = new QTimer(s);
+        auto sent = std::make_shared<int>(0);
+        QObject::connect(tick, &QTimer::timeout, s, [s, sent, &row] {
+          const int n = std::min(row.bytesPerTick, kLength - *sent);
+          s->write(QByteArray(n, 'x'));
+          *sent += n;
+        });
+        tick->start(50);
+      });
+    });
+    HttpTransfers transfers;
+    HttpTransfers::Request request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/data").arg(server.serverPort()));
+    request.connectHost = QStringLiteral("127.0.0.1");
+    request.connectPort = server.serverPort();
+    request.maxBody = 1 << 20;
+    request.totalMs = 60000;
+    request.idleMs = 60000;
+    request.minBytesPerWindow = 1000;
+    request.rateWindowMs = 1000;
+    std::optional<HttpTransfers::Response> answer;
+    transfers.start(request, [&](HttpTransfers::Response& r) { answer = r; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 20000));
+    if (row.completes) {
+      EXPECT_EQ(answer->outcome, HttpTransfers::Response::Outcome::Complete) << answer->error.toStdString();
+      EXPECT_EQ(answer->body.size(), kLength);
+    } else {
+      EXPECT_EQ(answer->outcome, HttpTransfers::Response::Outcome::Failed);
+      EXPECT_EQ(answer->error, QStringLiteral("too slow"));
+      EXPECT_TRUE(answer->body.isEmpty());
+    }
   }
 }
