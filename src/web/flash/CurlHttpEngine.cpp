@@ -38,6 +38,7 @@ struct CurlHttpEngine::Transfer {
   bool cut = false;  // ended by a limit of ours; response says which
   QElapsedTimer window;      // started at the answer's first byte, again at each window's end
   qint64 windowBytes = 0;    // bytes of the answer (head and body) in the current window
+  qint64 budgeted = 0;       // taken from the request's budget
   char errorText[CURL_ERROR_SIZE] = {};
 
   void stop(HttpResponse::Outcome outcome, const QString& why) {
@@ -59,6 +60,7 @@ struct CurlHttpEngine::Transfer {
     return true;
   }
   ~Transfer() {
+    if (request.budget) request.budget->give(budgeted);
     curl_slist_free_all(headerList);
     curl_slist_free_all(connectTo);
   }
@@ -132,6 +134,13 @@ struct CurlCallbacks {
     if (body.size() + static_cast<qint64>(n) > t->request.maxBody) {
       t->stop(HttpResponse::Outcome::TooLarge, QStringLiteral("too large"));
       return 0;
+    }
+    if (t->request.budget) {
+      if (!t->request.budget->take(static_cast<qint64>(n))) {
+        t->stop(HttpResponse::Outcome::TooLarge, QStringLiteral("memory budget"));
+        return 0;
+      }
+      t->budgeted += static_cast<qint64>(n);
     }
     body.append(data, static_cast<qsizetype>(n));
     t->response.received = body.size();

@@ -72,8 +72,8 @@ class FlashNetworkBridge::Slot {
   QString m_page;
 };
 
-FlashNetworkBridge::FlashNetworkBridge(QWebEngineCookieStore* cookies, QObject* parent)
-    : QObject(parent), m_cookieStore(cookies), m_rules(HostResolverRules::fromEnvironment()) {
+FlashNetworkBridge::FlashNetworkBridge(QWebEngineCookieStore* cookies, std::shared_ptr<MemoryBudget> budget, QObject* parent)
+    : QObject(parent), m_cookieStore(cookies), m_rules(HostResolverRules::fromEnvironment()), m_budget(std::move(budget)) {
   setLookup({});
   connect(m_cookieStore, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& c) { m_cookies.mirror(c); });
   connect(m_cookieStore, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie& c) { m_cookies.forget(c); });
@@ -252,6 +252,7 @@ void FlashNetworkBridge::send(Request request, const Destination& destination, b
   r.method = request.method;
   r.maxBody = m_limits.maxBody;
   r.totalMs = m_limits.answerMs;
+  r.budget = m_budget;
   // As Flash's requests went from the page's browser: its cookies for the
   // target, and the page's origin as the referrer.
   r.headers << "Referer: " + originOf(request.initiator).toUtf8() + '/';
@@ -315,8 +316,12 @@ void FlashNetworkBridge::finished(Request request, HttpTransfers::Response& resp
   // Taken, not copied: an answer may be tens of megabytes.
   QByteArray body = std::move(response.body);
   if (!withCookies && !isShowableContent(body)) return refuse(request, QStringLiteral("no policy"));
+  // Held until the page has read it (the buffer goes with the request).
+  const qint64 size = body.size();
+  if (!m_budget->take(size)) return refuse(request, QStringLiteral("memory budget"));
   m_log << (withCookies ? QStringLiteral("policy ") : QStringLiteral("content ")) + request.target.toString();
   auto* buffer = new QBuffer(request.job);
+  connect(buffer, &QObject::destroyed, [budget = m_budget, size] { budget->give(size); });
   buffer->setData(std::move(body));
   buffer->open(QIODevice::ReadOnly);
   request.job->reply(answerType(response.header("content-type")), buffer);

@@ -13,6 +13,7 @@
 #include "web/flash/FlashPolicy.h"
 #include "web/flash/HostResolverRules.h"
 #include "web/flash/HttpTransfers.h"
+#include "web/flash/MemoryBudget.h"
 #include "web/flash/NetworkAddress.h"
 #include "web/flash/PolicyCache.h"
 
@@ -39,9 +40,13 @@ class QWebEngineUrlRequestJob;
 class FlashNetworkBridge : public QObject {
   Q_OBJECT
  public:
-  // Made with the profile, so that it sees every cookie the profile loads or sets.
-  FlashNetworkBridge(QWebEngineCookieStore* cookies, QObject* parent = nullptr);
+  // Made with the profile, so that it sees every cookie the profile loads or
+  // sets. `budget`: what the answers under way and those waiting for their
+  // page may hold together, shared with the player's other parts.
+  FlashNetworkBridge(QWebEngineCookieStore* cookies, std::shared_ptr<MemoryBudget> budget, QObject* parent = nullptr);
   ~FlashNetworkBridge() override;
+
+  const std::shared_ptr<MemoryBudget>& budget() const { return m_budget; }
 
   // Answers a request for "<scheme>://net/fetch?u=<url>&m=<method>[&t=<type>&b=<base64 body>]"
   // in the name of `share`, the page it came from (PageMarks): whose share of the places it takes.
@@ -130,6 +135,7 @@ class FlashNetworkBridge : public QObject {
   HttpTransfers& http();
   HostResolverRules m_rules;
   Lookup m_lookup;
+  std::shared_ptr<MemoryBudget> m_budget;
   Limits m_limits;
   QList<Request> m_waiting;              // in the order they came
   QHash<QString, int> m_underWayByPage;  // by page

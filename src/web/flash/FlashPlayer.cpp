@@ -35,8 +35,9 @@ void replyJson(QWebEngineUrlRequestJob* job, const QJsonObject& answer) {
 FlashPlayer::FlashPlayer(FlashPlayerFiles files, QWebEngineCookieStore* cookies, const QString& storeFolder, QObject* parent)
     : QObject(parent),
       m_files(std::move(files)),
+      m_budget(std::make_shared<MemoryBudget>(kMemoryBudget)),
       m_storeFolder(storeFolder),
-      m_bridge(std::make_unique<FlashNetworkBridge>(cookies)) {}
+      m_bridge(std::make_unique<FlashNetworkBridge>(cookies, m_budget)) {}
 
 FlashPlayer::~FlashPlayer() = default;
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "web/flash/FlashPlayerFiles.h"
+#include "web/flash/MemoryBudget.h"
 #include "web/flash/PageMarks.h"
 
 class FlashNetworkBridge;
@@ -57,6 +58,10 @@ class FlashPlayer : public QObject {
 
   FlashPlayerFiles m_files;
   PageMarks m_marks;
+  // What the Flash network holds for all pages together: answers, and bytes
+  // waiting for a socket's target. The program stays well under 300 MB.
+  static constexpr qint64 kMemoryBudget = 96ll * 1024 * 1024;
+  std::shared_ptr<MemoryBudget> m_budget;
   QString m_storeFolder;
   std::unique_ptr<FlashNetworkBridge> m_bridge;
   std::unique_ptr<FlashSocketRelay> m_relay;

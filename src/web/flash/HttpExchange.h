@@ -6,7 +6,10 @@
 #include <QUrl>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <utility>
+
+#include "web/flash/MemoryBudget.h"
 
 // What the Flash bridge asks of its HTTP library, and what it gets back. The
 // library (libcurl with its TLS, name and compression libraries, about twenty
@@ -31,6 +34,10 @@ struct HttpRequest {
   // holds a place for nothing (0: no such bound).
   qint64 minBytesPerWindow = 0;
   int rateWindowMs = 10000;
+  // The bytes of the answer are taken from this budget as they come and
+  // given back when the transfer ends; past it the transfer ends as
+  // TooLarge, "memory budget". None: no such bound.
+  std::shared_ptr<MemoryBudget> budget;
   // Asked once the first kMagicLength bytes of a successful answer are in
   // (or at its end when shorter); false ends the transfer as Refused.
   std::function<bool(const QByteArray&)> keep;

@@ -3,17 +3,19 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <memory>
+#include <QThread>
 
 #include "web/flash/HttpExchange.h"
 
 // The Flash bridge's HTTP transfers, run by the engine of the HTTP module
-// (libmorvane_http.so, see HttpExchange.h), which is loaded at the first
-// transfer: beside the executable in a build folder, from the program's
-// private library folder when installed, or from where $MORVANE_HTTP_MODULE
-// names it. Where the module cannot be loaded, the transfer fails with the
-// reason, through the event loop as any failure comes, the program runs on,
-// and the next transfer tries the module again.
+// (libmorvane_http.so, see HttpExchange.h) on a thread of their own: what
+// servers send (gzip included) is read and decoded there, never on the
+// thread of the windows and the aids' timers. The module is loaded at the
+// first transfer: beside the executable in a build folder, from the
+// program's private library folder when installed, or from where
+// $MORVANE_HTTP_MODULE names it. Where the module cannot be loaded, the
+// transfer fails with the reason, through the event loop as any failure
+// comes, the program runs on, and the next transfer tries the module again.
 class HttpTransfers : public QObject {
  public:
   using Request = HttpRequest;
@@ -23,20 +25,18 @@ class HttpTransfers : public QObject {
   explicit HttpTransfers(QObject* parent = nullptr);
   ~HttpTransfers() override;
 
-  // Starts at once; `done` is called once, later, from the event loop,
-  // unless the transfer is cancelled first.
+  // Starts at once; `done` is called once, later, from this object's event
+  // loop, unless the transfer is cancelled first.
   quint64 start(const Request& request, Done done);
   void cancel(quint64 id);
-  int running() const;
+  int running() const { return static_cast<int>(m_done.size()); }
 
  private:
-  // The engine, loaded on first use; null with `error` set while it cannot be.
-  HttpEngine* engine(QString* error);
-  void fail(quint64 id, const QString& error);
+  class Worker;
+  void answer(quint64 id, HttpResponse& response);
 
-  static constexpr quint64 kFailingIds = quint64(1) << 63;
-
-  std::unique_ptr<HttpEngine> m_engine;
-  QHash<quint64, Done> m_failing;  // transfers refused for want of it, answered from the event loop
-  quint64 m_nextFailing = 1;
+  QThread m_thread;
+  Worker* m_worker;
+  QHash<quint64, Done> m_done;  // the transfers under way, by id
+  quint64 m_nextId = 1;
 };

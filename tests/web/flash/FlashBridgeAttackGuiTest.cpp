@@ -89,6 +89,7 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
   void TearDown() override {
     if (bridge()) bridge()->setLimits(FlashNetworkBridge::Limits());
     if (bridge()) bridge()->setLookup({});
+    if (bridge()) bridge()->budget()->setLimit(m_budgetLimit);
     BrowserWindowTest::TearDown();
   }
 
@@ -217,6 +218,7 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
   }
 
   qsizetype m_logStart = 0;
+  const qint64 m_budgetLimit = bridge()->budget()->limit();
 };
 
 // A header of the request is never the page's to write: a content type
@@ -428,6 +430,26 @@ TEST_F(FlashBridgeAttackTest, WaitingBodiesStayWithinTheBudget) {
   EXPECT_EQ(refused, (QStringList{QStringLiteral("refused:body too large http://budget.assets.test/gateway?large"),
                                   QStringLiteral("refused:memory budget http://budget.assets.test/gateway?3")}))
       << logText();
+}
+
+// Answers take their bytes from the player's one memory budget while they
+// come and until the page has them: one past what is left is refused with
+// its reason, and every byte taken is given back.
+TEST_F(FlashBridgeAttackTest, AnswersStayWithinTheMemoryBudget) {
+  RecordingHttpServer& server = testServer();
+  server.setRoute(QStringLiteral("answers.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
+  server.setRoute(QStringLiteral("answers.assets.test"), QStringLiteral("/large"), reply(QByteArray(100 * 1024, 'a'), "text/plain"));
+  server.setRoute(QStringLiteral("answers.assets.test"), QStringLiteral("/small"), reply(QByteArray(40 * 1024, 'b'), "text/plain"));
+  ASSERT_EQ(bridge()->budget()->held(), 0);
+  bridge()->budget()->setLimit(64 * 1024);
+  EXPECT_EQ(ask(QStringLiteral("large"), QStringLiteral("http://answers.assets.test/large")), QStringLiteral("error"));
+  for (const char* tag : {"s1", "s2", "s3"})
+    EXPECT_EQ(ask(QString::fromLatin1(tag), QStringLiteral("http://answers.assets.test/small?") + QString::fromLatin1(tag)),
+              QStringLiteral("loaded 200 text/plain 40960"))
+        << tag << ": what the one before took was given back\n" << logText();
+  EXPECT_EQ(verdicts(QStringLiteral("refused:memory budget"), QStringLiteral("http://answers.assets.test/large")).size(), 1)
+      << logText();
+  EXPECT_TRUE(gui_test::waitUntil([] { return bridge()->budget()->held() == 0; })) << bridge()->budget()->held();
 }
 
 // Other protocols' ports stay closed, as the browser keeps them.
