@@ -47,7 +47,7 @@ FlashSocketRelay* FlashPlayer::relay() {
     // without Flash sockets opens no port.
     m_relayTried = true;
     const QString verdicts = m_storeFolder.isEmpty() ? QString() : m_storeFolder + QStringLiteral("/flash-sockets.json");
-    m_relay = std::make_unique<FlashSocketRelay>(HostResolverRules::fromEnvironment(), verdicts);
+    m_relay = std::make_unique<FlashSocketRelay>(HostResolverRules::fromEnvironment(), verdicts, m_budget);
     if (!m_relay->start()) m_relay.reset();
   }
   return m_relay.get();
@@ -57,8 +57,12 @@ void FlashPlayer::markPage(QWebEnginePage* page) {
   page->setUrlRequestInterceptor(new PlayerPageMark(m_marks.newMark(), page));
 }
 
+quint64 FlashPlayer::pageOf(const QWebEngineUrlRequestJob* job) const {
+  return m_marks.pageOf(job->requestHeaders().value(PageMarks::kHeader));
+}
+
 QString FlashPlayer::shareOf(const QWebEngineUrlRequestJob* job) const {
-  return m_marks.shareOf(job->requestHeaders().value(PageMarks::kHeader), job->initiator());
+  return PageMarks::shareOf(pageOf(job), FlashSocketRelay::originOf(job->initiator()));
 }
 
 void FlashPlayer::serveFile(QWebEngineUrlRequestJob* job) {
@@ -79,7 +83,7 @@ void FlashPlayer::serveMoviesScript(QWebEngineUrlRequestJob* job) {
 void FlashPlayer::answerSockets(QWebEngineUrlRequestJob* job) {
   const QString origin = FlashSocketRelay::originOf(job->initiator());
   FlashSocketRelay* sockets = origin.isEmpty() ? nullptr : relay();
-  QJsonObject answer{{QStringLiteral("relay"), sockets ? sockets->proxyBase(origin) : QString()}};
+  QJsonObject answer{{QStringLiteral("relay"), sockets ? sockets->proxyBase(origin, pageOf(job)) : QString()}};
   if (sockets) answer.insert(QStringLiteral("pairs"), QJsonArray::fromStringList(sockets->verdicts().allowed(origin)));
   replyJson(job, answer);
 }

@@ -40,7 +40,9 @@ class FlashPlayer : public QObject {
   // Marks the page's requests to the network routes as its own (PageMarks):
   // the page's frames, whatever their origins, share the page's places.
   void markPage(QWebEnginePage* page);
-  // The share a request to the network routes belongs to (PageMarks::shareOf).
+  // The page a request to the network routes came from (PageMarks; 0: none
+  // named), and the share of the places it takes.
+  quint64 pageOf(const QWebEngineUrlRequestJob* job) const;
   QString shareOf(const QWebEngineUrlRequestJob* job) const;
 
   // The scheme's handlers, by what was asked.

@@ -13,6 +13,8 @@
 #include <array>
 #include <memory>
 
+#include "web/flash/PageMarks.h"
+
 namespace {
 
 constexpr qsizetype kMaxHandshake = 8 * 1024;  // a browser's handshake is well below
@@ -62,6 +64,8 @@ struct FlashSocketRelay::Link {
   QPointer<QTcpSocket> target;
   QTimer* setup = nullptr;      // the time allowed until the WebSocket opens
   QString origin;    // "scheme://host:port" of the page
+  quint64 page = 0;  // the page (PageMarks serial) the token was made for; 0: none named
+  QString share;     // whose setup places it takes: the page, or the origin when none was named
   QString pageHost;  // its host, what the policy must name
   network_address::Space pageSpace = network_address::Space::Public;
   QString host;  // the target, as the movie named it
@@ -71,6 +75,9 @@ struct FlashSocketRelay::Link {
   bool open = false;
   bool targetClosed = false;
   bool closing = false;  // the WebSocket's close is under way
+  bool targetUp = false;  // the target's connection stands; the mark was sent
+  QByteArray early;       // the movie's bytes before the target stood
+  qint64 budgeted = 0;    // bytes for the target taken from the budget, not written yet
   bool judged = false;   // its token was good: it holds a setup place
   // Set for a judgement asked through the scheme: no socket, only the answer.
   std::function<void(bool)> verdict;
@@ -78,12 +85,14 @@ struct FlashSocketRelay::Link {
   std::array<QObject*, 3> sockets() const { return {client.data(), ws.data(), target.data()}; }
 };
 
-FlashSocketRelay::FlashSocketRelay(HostResolverRules rules, const QString& verdictsFile, QObject* parent)
+FlashSocketRelay::FlashSocketRelay(HostResolverRules rules, const QString& verdictsFile,
+                                   std::shared_ptr<MemoryBudget> budget, QObject* parent)
     : QObject(parent),
       m_listener(new QTcpServer(this)),
       m_websockets(new QWebSocketServer(QStringLiteral("Morvane"), QWebSocketServer::NonSecureMode, this)),
       m_rules(std::move(rules)),
-      m_verdicts(verdictsFile) {
+      m_verdicts(verdictsFile),
+      m_budget(budget ? std::move(budget) : std::make_shared<MemoryBudget>(4 * kMaxQueued)) {
   quint32 words[4];
   QRandomGenerator::system()->fillRange(words);
   m_secret = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
@@ -97,10 +106,14 @@ FlashSocketRelay::FlashSocketRelay(HostResolverRules rules, const QString& verdi
 FlashSocketRelay::~FlashSocketRelay() {
   // The sockets go with this object; none may call back into it meanwhile.
   for (Link* link : std::as_const(m_links)) {
+    m_budget->give(link->budgeted);
     for (QObject* o : link->sockets())
       if (o) disconnect(o, nullptr, this, nullptr);
     delete link;
   }
+  // The sockets asking for policies go with this object's children, after
+  // its members: one that closes then must not report to the policy cache.
+  for (QTcpSocket* socket : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) disconnect(socket, nullptr, nullptr, nullptr);
 }
 
 bool FlashSocketRelay::start() {
@@ -119,18 +132,21 @@ QString FlashSocketRelay::originOf(const QUrl& url) {
   return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString().toLower();
 }
 
-QByteArray FlashSocketRelay::tokenFor(const QString& origin) const {
-  // Bound to the origin: a token read by one page opens nothing for another.
-  return QMessageAuthenticationCode::hash(origin.toUtf8(), m_secret, QCryptographicHash::Sha256).toHex();
+QByteArray FlashSocketRelay::tokenFor(const QString& origin, quint64 page) const {
+  // Bound to the origin and the page: a token read by one page opens nothing
+  // for another, and whoever holds it takes that page's places.
+  return QMessageAuthenticationCode::hash(origin.toUtf8() + ' ' + QByteArray::number(page), m_secret, QCryptographicHash::Sha256)
+      .toHex();
 }
 
-QString FlashSocketRelay::proxyBase(const QString& origin) const {
-  return QStringLiteral("ws://127.0.0.1:%1/%2").arg(QString::number(this->port()), QString::fromLatin1(tokenFor(origin)));
+QString FlashSocketRelay::proxyBase(const QString& origin, quint64 page) const {
+  return QStringLiteral("ws://127.0.0.1:%1/%2.%3")
+      .arg(QString::number(this->port()), QString::number(page), QString::fromLatin1(tokenFor(origin, page)));
 }
 
-QString FlashSocketRelay::proxyUrl(const QString& origin, const QString& host, int port) const {
+QString FlashSocketRelay::proxyUrl(const QString& origin, const QString& host, int port, quint64 page) const {
   return QStringLiteral("%1/%2/%3")
-      .arg(proxyBase(origin), QString::fromLatin1(QUrl::toPercentEncoding(withoutBrackets(host))), QString::number(port));
+      .arg(proxyBase(origin, page), QString::fromLatin1(QUrl::toPercentEncoding(withoutBrackets(host))), QString::number(port));
 }
 
 void FlashSocketRelay::judge(const QString& origin, const QString& host, int port, std::function<void(bool)> done) {
@@ -227,19 +243,33 @@ void FlashSocketRelay::readHandshake(quint64 id) {
   const QUrl origin(QString::fromLatin1(origins.value(0)), QUrl::StrictMode);
   if (origins.size() != 1 || !origin.isValid() || originOf(origin).isEmpty())
     return refuse(id, QStringLiteral("refused"), QStringLiteral("no page"));
-  if (!sameSecret(path[1], tokenFor(originOf(origin)))) return refuse(id, QStringLiteral("refused"), QStringLiteral("token"));
+  // "<page>.<token>"
+  const QList<QByteArray> pageToken = path[1].split('.');
+  bool pageOk = false;
+  const quint64 page = pageToken.size() == 2 ? pageToken[0].toULongLong(&pageOk) : 0;
+  if (!pageOk || !sameSecret(pageToken[1], tokenFor(originOf(origin), page)))
+    return refuse(id, QStringLiteral("refused"), QStringLiteral("token"));
   link->pageHost = origin.host();
   link->origin = originOf(origin);
-  // Only now does it take one of the places for connections being set up.
-  const auto pending = std::count_if(m_links.cbegin(), m_links.cend(),
-                                     [](const Link* l) { return l->judged && !l->open && !l->verdict; });
-  if (pending >= kMaxPending) return refuse(id, QStringLiteral("refused"), QStringLiteral("too many pending"));
+  link->page = page;
+  link->share = PageMarks::shareOf(page, link->origin);
+  // Only now does it take one of the places for connections being set up:
+  // a page's own, or a shared one.
+  int pending = 0, pendingOfPage = 0;
+  for (const Link* l : std::as_const(m_links)) {
+    if (!l->judged || l->targetUp || l->verdict) continue;
+    ++pending;
+    if (l->share == link->share) ++pendingOfPage;
+  }
+  if (pendingOfPage >= kMaxPendingPerPage || (pending >= kMaxPending && (pendingOfPage > 0 || pending >= kMaxPending + kMaxPendingPerPage)))
+    return refuse(id, QStringLiteral("refused"), QStringLiteral("too many pending"));
   const auto sameOrigin = std::count_if(m_links.cbegin(), m_links.cend(),
                                         [link](const Link* l) { return l != link && l->origin == link->origin && !l->verdict; });
   if (sameOrigin >= kMaxPerOrigin) return refuse(id, QStringLiteral("refused"), QStringLiteral("too many connections"));
   link->judged = true;
   link->setup->start(kSetupTimeoutMs);
-  route(id);
+  // The handshake is answered now; the rules are applied once the WebSocket stands (bind).
+  handOver(id);
 }
 
 void FlashSocketRelay::route(quint64 id) {
@@ -373,7 +403,13 @@ void FlashSocketRelay::connectTarget(quint64 id) {
   link->target = target;
   // What the WebSocket has not taken yet stays in the system's buffers, which slows the sender.
   target->setReadBufferSize(4 * kChunk);
-  connect(target, &QTcpSocket::connected, this, [this, id] { handOver(id); });
+  connect(target, &QTcpSocket::connected, this, [this, id] { targetReady(id); });
+  connect(target, &QTcpSocket::bytesWritten, this, [this, id](qint64 written) {
+    if (Link* link = find(id)) {
+      link->budgeted -= written;
+      m_budget->give(written);
+    }
+  });
   connect(target, &QTcpSocket::readyRead, this, [this, id] {
     if (Link* link = find(id)) pump(*link);
   });
@@ -386,7 +422,7 @@ void FlashSocketRelay::connectTarget(quint64 id) {
   connect(target, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) {
     Link* link = find(id);
     if (!link) return;
-    if (!link->handedOver) return refuse(id, QStringLiteral("failed"), link->target->errorString());
+    if (!link->targetUp) return refuse(id, QStringLiteral("failed"), link->target->errorString());
     link->targetClosed = true;
     pump(*link);
   });
@@ -396,10 +432,33 @@ void FlashSocketRelay::connectTarget(quint64 id) {
 void FlashSocketRelay::handOver(quint64 id) {
   Link* link = find(id);
   if (!link || !link->client) return;
-  link->target->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   link->handedOver = true;
   // The WebSocket server answers the handshake, still unread in the socket.
   m_websockets->handleConnection(link->client);
+}
+
+void FlashSocketRelay::targetReady(quint64 id) {
+  Link* link = find(id);
+  if (!link || !link->ws) return;
+  link->target->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  link->targetUp = true;
+  link->setup->stop();
+  record(QStringLiteral("connected ") + hostPort(link->host, link->port));
+  link->ws->sendTextMessage(QString::fromLatin1(kOpenMark));
+  if (!link->early.isEmpty()) link->target->write(std::exchange(link->early, {}));
+  pump(*link);  // what the target said at once
+}
+
+void FlashSocketRelay::toTarget(quint64 id, const QByteArray& data) {
+  Link* link = find(id);
+  if (!link || link->targetClosed) return;
+  if (!m_budget->take(data.size())) return refuse(id, QStringLiteral("closed"), QStringLiteral("memory budget"));
+  link->budgeted += data.size();
+  if (link->budgeted > kMaxQueued) return refuse(id, QStringLiteral("closed"), QStringLiteral("target not reading"));
+  if (link->targetUp)
+    link->target->write(data);
+  else
+    link->early += data;
 }
 
 void FlashSocketRelay::bind(QWebSocket* ws) {
@@ -415,25 +474,18 @@ void FlashSocketRelay::bind(QWebSocket* ws) {
   Link* link = *it;
   link->ws = ws;
   link->open = true;
-  link->setup->stop();
   ws->setParent(this);
   ws->setMaxAllowedIncomingMessageSize(kMaxQueued);
-  record(QStringLiteral("connected ") + hostPort(link->host, link->port));
-  connect(ws, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray& data) {
-    Link* link = find(id);
-    if (!link || !link->target || link->targetClosed) return;
-    link->target->write(data);
-    if (link->target->bytesToWrite() > kMaxQueued) refuse(id, QStringLiteral("closed"), QStringLiteral("target not reading"));
-  });
+  connect(ws, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray& data) { toTarget(id, data); });
   connect(ws, &QWebSocket::bytesWritten, this, [this, id] {
     if (Link* link = find(id)) pump(*link);
   });
   connect(ws, &QWebSocket::disconnected, this, [this, id] { drop(id); });
-  pump(*link);  // what the target said before the handshake was done
+  route(id);
 }
 
 void FlashSocketRelay::pump(Link& link) {
-  if (!link.ws || !link.target) return;
+  if (!link.ws || !link.target || !link.targetUp) return;
   while (link.target->bytesAvailable() > 0 && link.ws->bytesToWrite() < kMaxInFlight)
     link.ws->sendBinaryMessage(link.target->read(kChunk));
   if (link.targetClosed && !link.closing && link.target->bytesAvailable() == 0) {
@@ -451,6 +503,15 @@ void FlashSocketRelay::refuse(quint64 id, const QString& verdict, const QString&
                        << (link->origin.isEmpty() ? QStringLiteral("an unknown page") : link->origin);
   if (link->client && !link->handedOver)
     link->client->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  // The player's socket has not opened yet (no mark): the code says why; a
+  // socket that was open only closes.
+  if (link->ws && !link->targetUp && !link->closing) {
+    link->closing = true;
+    // Not heard from any more: a close may tell its end at once, and drop() below ends the link.
+    disconnect(link->ws, nullptr, this, nullptr);
+    link->ws->close(static_cast<QWebSocketProtocol::CloseCode>(verdict == QLatin1String("refused") ? kRefusedCode : kFailedCode),
+                    reason.left(100));
+  }
   // A pair the host no longer allows is no longer listed for the origin's movies.
   if (reason == QLatin1String("no policy") || reason == QLatin1String("local network"))
     m_verdicts.forget(link->origin, hostPort(link->host, link->port));
@@ -462,6 +523,7 @@ void FlashSocketRelay::refuse(quint64 id, const QString& verdict, const QString&
 void FlashSocketRelay::drop(quint64 id) {
   Link* link = m_links.take(id);
   if (!link) return;
+  m_budget->give(link->budgeted);
   link->setup->deleteLater();
   for (QObject* o : link->sockets())
     if (o) disconnect(o, nullptr, this, nullptr);

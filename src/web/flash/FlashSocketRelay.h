@@ -7,9 +7,11 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "web/flash/HostResolverRules.h"
+#include "web/flash/MemoryBudget.h"
 #include "web/flash/NetworkAddress.h"
 #include "web/flash/PolicyCache.h"
 #include "web/flash/SocketPolicy.h"
@@ -27,21 +29,30 @@ class QWebSocketServer;
 // under Flash's rules:
 // - the page is the host of the handshake's Origin header, which the browser
 //   sets and a page cannot choose; the URL must carry the token of that
-//   origin (made from this run's secret), which the program gives only to
-//   that origin's pages;
-// - a connection takes one of kMaxPending setup places only once its token
-//   is good; until then it has kHandshakeMs to send its handshake, among at
-//   most kMaxUnjudged such connections (the oldest goes for a newer one), so
-//   idle local connections never keep the pages' sockets out;
+//   origin and that page (made from this run's secret), which the program
+//   gives only to that page;
+// - a connection takes one of the setup places only once its token is good;
+//   until then it has kHandshakeMs to send its handshake, among at most
+//   kMaxUnjudged such connections (the oldest goes for a newer one), so idle
+//   local connections never keep the pages' sockets out. Setup places are
+//   shared by page: one page (or whoever holds its tokens) has at most
+//   kMaxPendingPerPage, and a page with none being set up gets one even when
+//   the others hold the kMaxPending shared ones;
 // - the target host's socket policy must allow the page's host and the
 //   port: the master policy on port 843 first, then, when 843 gives none or
 //   says permitted-cross-domain-policies="all", a policy on the target port;
 // - never to this machine or the local network from a page outside it
 //   (the HTTP bridge's address rules), and always to the address checked;
-// - at most kMaxPerOrigin connections per page origin, kMaxPending being set up.
-// The WebSocket handshake is answered only once the TCP connection stands,
-// so the movie sees a refused or failed socket as a failed connection,
-// never as one that opened and closed. A refusal is one warning line.
+// - at most kMaxPerOrigin connections per page origin.
+// The WebSocket handshake is answered at once (the engine opens one
+// renderer's WebSockets to one address one after the other, so a slow
+// target must not hold the handshake); the relay then sends the text
+// message kOpenMark once the TCP connection stands, or closes the WebSocket
+// with a code (kRefusedCode, kFailedCode) and the reason. The player's
+// WebSocket says "open" only at the mark, and a close before it reads as a
+// failed handshake (FlashPageScript.js); the player itself reports a socket
+// to its movie as connected when it makes it, so a movie sees a socket
+// refused here as one that closed. A refusal is one warning line.
 //
 // What differs from Flash, and why:
 // - A movie's Security.loadPolicyFile cannot be seen through the player, so
@@ -54,12 +65,11 @@ class QWebSocketServer;
 //   address they came from (PolicyCache), so a host that fixes its policy is
 //   heard soon and a name that now resolves elsewhere is asked again; Flash
 //   kept them per run.
-// - The movie sees "connected" only once TCP stands; a refusal fails the
-//   handshake rather than raising a security error by name.
 // - Bytes from the movie wait for the target in a buffer of at most
-//   kMaxQueued bytes; a target that stops reading longer loses the connection
-//   (Flash's buffer had no bound). Bytes from the target are read only as
-//   fast as the WebSocket sends them on.
+//   kMaxQueued bytes per socket, taken from the player's memory budget for
+//   all sockets together; a target that stops reading longer loses the
+//   connection (Flash's buffer had no bound). Bytes from the target are read
+//   only as fast as the WebSocket sends them on.
 class FlashSocketRelay : public QObject {
   Q_OBJECT
  public:
@@ -67,7 +77,11 @@ class FlashSocketRelay : public QObject {
   // where they say, without the address check (the user's own rule).
   // `verdictsFile`: where the pairs each origin was allowed are kept
   // (SocketVerdicts); empty keeps them for the run only.
-  explicit FlashSocketRelay(HostResolverRules rules, const QString& verdictsFile = {}, QObject* parent = nullptr);
+  // `budget`: what the bytes waiting for the targets of all sockets may
+  // hold together, shared with the player's other parts (none: a budget of
+  // the relay's own).
+  explicit FlashSocketRelay(HostResolverRules rules, const QString& verdictsFile = {},
+                            std::shared_ptr<MemoryBudget> budget = {}, QObject* parent = nullptr);
   ~FlashSocketRelay() override;
 
   // Listens on 127.0.0.1 at a port the system chooses; false (and a
@@ -75,12 +89,13 @@ class FlashSocketRelay : public QObject {
   Q_INVOKABLE bool start();
   quint16 port() const;
 
-  // The WebSocket address for a socket of `origin`'s movie to host:port:
-  // "ws://127.0.0.1:<port>/<token of origin>/<host, percent-encoded>/<port>".
-  QString proxyUrl(const QString& origin, const QString& host, int port) const;
-  // What every proxyUrl of `origin` begins with, for the pages' script,
-  // which makes the rest itself.
-  QString proxyBase(const QString& origin) const;
+  // The WebSocket address for a socket of the movie of `origin` in page
+  // `page` (a PageMarks serial; 0 for a request without a page's mark) to
+  // host:port: "ws://127.0.0.1:<port>/<page>.<token>/<host, percent-encoded>/<port>".
+  QString proxyUrl(const QString& origin, const QString& host, int port, quint64 page = 0) const;
+  // What every proxyUrl of `origin` in `page` begins with, for the pages'
+  // script, which makes the rest itself.
+  QString proxyBase(const QString& origin, quint64 page = 0) const;
   // A page's origin as the relay and the scheme both name it:
   // "scheme://host[:port]" in lower case; empty for anything but http(s).
   static QString originOf(const QUrl& url);
@@ -104,12 +119,17 @@ class FlashSocketRelay : public QObject {
 
   static constexpr int kMaxPerOrigin = 8;
   static constexpr int kMaxPending = 32;
+  static constexpr int kMaxPendingPerPage = 8;
   static constexpr int kMaxUnjudged = 64;
   static constexpr int kHandshakeMs = 2000;
   static constexpr int kPolicyTimeoutMs = 3000;
   static constexpr qint64 kMaxPolicyBytes = 64 * 1024;
   static constexpr int kSetupTimeoutMs = 20000;
   static constexpr qint64 kMaxQueued = 16 * 1024 * 1024;
+  // The relay's word to the player that the target stands, and its close codes.
+  static constexpr char kOpenMark[] = "open";
+  static constexpr quint16 kRefusedCode = 4403;  // the rules refused it (the reason says which)
+  static constexpr quint16 kFailedCode = 4502;   // the target could not be reached, or went
 
  signals:
   // Each new line of log().
@@ -142,7 +162,9 @@ class FlashSocketRelay : public QObject {
   Link* find(quint64 id);
   // The time a link has until it is set up (its handshake, or the whole setup); then it is refused.
   void armSetup(quint64 id, Link& link, int ms);
-  QByteArray tokenFor(const QString& origin) const;
+  QByteArray tokenFor(const QString& origin, quint64 page) const;
+  void targetReady(quint64 id);
+  void toTarget(quint64 id, const QByteArray& data);
 
   QTcpServer* m_listener;
   QWebSocketServer* m_websockets;
@@ -150,6 +172,7 @@ class FlashSocketRelay : public QObject {
   network_address::Lookup m_lookup;
   QByteArray m_secret;
   SocketVerdicts m_verdicts;
+  std::shared_ptr<MemoryBudget> m_budget;
   QHash<quint64, Link*> m_links;
   quint64 m_nextId = 1;
   PolicyCache<SocketPolicy> m_policies;

@@ -30,14 +30,15 @@ QByteArray PageMarks::newMark() {
   return serial + '.' + signatureOf(serial);
 }
 
-QString PageMarks::shareOf(const QByteArray& mark, const QUrl& initiator) const {
+quint64 PageMarks::pageOf(const QByteArray& mark) const {
   const qsizetype dot = mark.indexOf('.');
-  if (dot > 0 && dot <= 20) {
-    const QByteArray serial = mark.left(dot);
-    bool number = false;
-    serial.toULongLong(&number);
-    if (number && sameSecret(mark.mid(dot + 1), signatureOf(serial))) return QStringLiteral("page ") + QString::fromLatin1(serial);
-  }
-  return QStringLiteral("frame ") +
-         initiator.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString().toLower();
+  if (dot <= 0 || dot > 20) return 0;
+  const QByteArray serial = mark.left(dot);
+  bool number = false;
+  const quint64 page = serial.toULongLong(&number);
+  return number && sameSecret(mark.mid(dot + 1), signatureOf(serial)) ? page : 0;
+}
+
+QString PageMarks::shareOf(quint64 page, const QString& origin) {
+  return page ? QStringLiteral("page %1").arg(page) : QStringLiteral("frame ") + origin;
 }

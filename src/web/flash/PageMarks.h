@@ -19,10 +19,12 @@ class PageMarks {
 
   // A new page's mark.
   QByteArray newMark();
-  // The share a request belongs to: "page <n>" for a good mark; requests
+  // The page a mark names; 0 for anything but a good mark.
+  quint64 pageOf(const QByteArray& mark) const;
+  // The share a request belongs to: "page <n>" for a page; requests
   // without one (a page outside the program's, a worker) share by their
   // frame's origin, "frame <origin>".
-  QString shareOf(const QByteArray& mark, const QUrl& initiator) const;
+  static QString shareOf(quint64 page, const QString& origin);
 
  private:
   QByteArray signatureOf(const QByteArray& serial) const;

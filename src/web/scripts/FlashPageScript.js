@@ -30,14 +30,64 @@
     var reader = String(new Error().stack).split('\n')[3] || '';
     return reader.indexOf(base) >= 0 && reader.indexOf('(eval at ') < 0;
   };
-  var keepForPlayer = function (name, ours) {
-    var pages = ours;
+  // `ours` goes to the player; the page gets `pages` (ours when not given) until it sets its own.
+  var keepForPlayer = function (name, ours, pages) {
+    pages = pages || ours;
     try {
       Object.defineProperty(window, name, {configurable: true, enumerable: false,
         get: function () { return pages === ours || readByPlayer() ? ours : pages; },
         set: function (v) { pages = v; }});
     } catch (e) { /* left as it is */ }
   };
+
+  // The program's socket relay answers a socket's handshake at once, then
+  // sends the text "open" once the target stands, or closes with a code. The
+  // player's socket to the relay is open only at that word (its first writes
+  // wait for the target), a close before it reads as a failed handshake, and
+  // the word never reaches the movie. Other sockets are the engine's as they are.
+  function relayAware(Engine) {
+    var relay = /^ws:\/\/127\.0\.0\.1:\d+\/\d+\.[0-9a-f]{64}\//;
+    var state = Object.getOwnPropertyDescriptor(Engine.prototype, 'readyState').get;
+    var held = function (ws) {
+      var add = ws.addEventListener.bind(ws), opened = false, failed = false, waiting = {open: [], error: [], close: []};
+      var tell = function (type, event) {
+        waiting[type].forEach(function (l) { if (typeof l === 'function') l.call(ws, event); else l.handleEvent(event); });
+      };
+      add('message', function (e) {
+        if (!opened && e.data === 'open') { opened = true; tell('open', new Event('open')); }
+      });
+      add('error', function (e) { if (!failed) { failed = true; tell('error', e); } });
+      // Closed before the word: as a handshake that failed (an error, then a close that was not clean).
+      add('close', function (e) {
+        if (opened) { tell('close', e); return; }
+        if (!failed) { failed = true; tell('error', new Event('error')); }
+        tell('close', new CloseEvent('close', {code: 1006, reason: '', wasClean: false}));
+      });
+      Object.defineProperty(ws, 'readyState', {configurable: true, get: function () {
+        var s = state.call(ws);
+        return s === 1 && !opened ? 0 : s;
+      }});
+      ws.addEventListener = function (type, listener, options) {
+        if (waiting[type]) { waiting[type].push(listener); return; }
+        // The relay's word is for this script; a movie's bytes come as binary.
+        if (type === 'message') {
+          return add(type, function (e) {
+            if (typeof e.data === 'string') return;
+            if (typeof listener === 'function') listener.call(ws, e); else listener.handleEvent(e);
+          }, options);
+        }
+        return add(type, listener, options);
+      };
+      return ws;
+    };
+    var PlayerSocket = function (url, protocols) {
+      var ws = arguments.length > 1 ? new Engine(url, protocols) : new Engine(url);
+      return relay.test(String(url)) ? held(ws) : ws;
+    };
+    PlayerSocket.prototype = Engine.prototype;
+    ['CONNECTING', 'OPEN', 'CLOSING', 'CLOSED'].forEach(function (k) { PlayerSocket[k] = Engine[k]; });
+    return PlayerSocket;
+  }
 
   // fetch() here knows no scheme of ours, XMLHttpRequest does: the player's
   // requests for its files go through that. The movie script routes the
@@ -66,7 +116,7 @@
       return pageFetch.apply(this, arguments);
     });
   }
-  keepForPlayer('WebSocket', engine.WebSocket);
+  keepForPlayer('WebSocket', relayAware(engine.WebSocket), engine.WebSocket);
   keepForPlayer('XMLHttpRequest', engine.XMLHttpRequest);
 
   try {

@@ -295,6 +295,24 @@ TEST_F(FlashSocketTest, APageThatReplacesWebSocketKeepsItsMoviesSockets) {
   EXPECT_EQ(js(QStringLiteral("__used.join()")).toString(), QString());
 }
 
+// A pair the movie starts with, whose host no longer allows it: the relay
+// answers the handshake at once and then refuses by its close; the movie's
+// socket ends (the player reports a socket as connected when it makes it,
+// so the end comes as a close) and the relay says why.
+TEST_F(FlashSocketTest, ASocketRefusedAfterTheHandshakeEndsForTheMovie) {
+  ASSERT_TRUE(openGame(true));
+  FlashSocketRelay* relay = gui_test::session().browserProfile().flashPlayer()->socketRelay();
+  ASSERT_NE(relay, nullptr);
+  relay->verdicts().remember(QStringLiteral("http://user.qzone.qq.com"), QStringLiteral("none.sock.test:5000"));
+  ASSERT_TRUE(openGame());
+  js(QStringLiteral("want('openSocket', 'none.sock.test', 5000), 0"));
+  EXPECT_TRUE(gui_test::waitUntil([&] { return relayLog().contains(QStringLiteral("refused:no policy none.sock.test:5000")); }))
+      << relayLog().toStdString();
+  EXPECT_TRUE(eventSeen(QStringLiteral("close ")) || eventSeen(QStringLiteral("ioError ")))
+      << js(QStringLiteral("__events.join('|')")).toString().toStdString();
+  EXPECT_EQ(starts(), 1) << "no restart for a pair the movie started with";
+}
+
 // The pairs a page's movies used are remembered: its next start connects at once.
 TEST_F(FlashSocketTest, ASecondStartConnectsWithoutARestart) {
   ASSERT_TRUE(openGame(true));

@@ -84,11 +84,20 @@ class FakeHost {
 class Client {
  public:
   Client(const QString& url, const QString& origin) : m_ws(origin) {
-    QObject::connect(&m_ws, &QWebSocket::connected, [this] { m_opened = true; });
-    QObject::connect(&m_ws, &QWebSocket::disconnected, [this] { m_closed = true; });
+    // The handshake is answered at once; the relay's word says the target stands.
+    QObject::connect(&m_ws, &QWebSocket::connected, [this] { m_handshake = true; });
+    QObject::connect(&m_ws, &QWebSocket::disconnected, [this] {
+      m_closed = true;
+      m_closeCode = m_ws.closeCode();
+    });
     QObject::connect(&m_ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), [this] { m_closed = true; });
     QObject::connect(&m_ws, &QWebSocket::binaryMessageReceived, [this](const QByteArray& m) { m_received += m; });
-    QObject::connect(&m_ws, &QWebSocket::textMessageReceived, [this](const QString&) { m_text = true; });
+    QObject::connect(&m_ws, &QWebSocket::textMessageReceived, [this](const QString& text) {
+      if (!m_opened && text == QLatin1String(FlashSocketRelay::kOpenMark))
+        m_opened = true;
+      else
+        m_text = true;
+    });
     m_ws.open(QUrl(url));
   }
   // Whether it opened; false when the relay refused it.
@@ -104,13 +113,18 @@ class Client {
     return m_received;
   }
   bool closes() { return QTest::qWaitFor([this] { return m_closed; }, kWaitMs); }
+  bool closed() const { return m_closed; }
   bool wasOpen() const { return m_opened; }
+  // Whether the relay answered the WebSocket handshake (the target may not stand yet).
+  bool handshakeDone() const { return m_handshake; }
+  int closeCode() const { return m_closeCode; }
   QWebSocket& socket() { return m_ws; }
   QByteArray received() const { return m_received; }
 
  private:
   QWebSocket m_ws;
-  bool m_opened = false, m_closed = false, m_text = false;
+  bool m_handshake = false, m_opened = false, m_closed = false, m_text = false;
+  int m_closeCode = 0;
   QByteArray m_received;
 };
 
@@ -182,6 +196,8 @@ TEST(FlashSocketRelay, OpensOnlyWhatThePoliciesAllow) {
       continue;
     }
     EXPECT_EQ(lastVerdict(*relay), QStringLiteral("refused:no policy sock.test:7000"));
+    EXPECT_TRUE(client.handshakeDone()) << "answered at once, refused by the close";
+    EXPECT_EQ(client.closeCode(), FlashSocketRelay::kRefusedCode);
     // Nothing but a policy request ever reached the target.
     if (c.targetAsked) {
       EXPECT_GE(target.connections(), 1);
@@ -401,6 +417,103 @@ TEST(FlashSocketRelay, BoundsTheConnectionsOfOnePage) {
       [&] { return !firstServer || firstServer->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
   Client again(url, kPage);
   EXPECT_TRUE(again.opens());
+}
+
+// A relay with sock.test as relayFor makes it, and hang.test, whose policy
+// ports accept and never answer: its sockets take the whole setup time.
+struct HangingBeside {
+  FakeHost master{policyDoc("<allow-access-from domain=\"*\" to-ports=\"7000\"/>"), FakeHost::Mode::CloseOnRequest};
+  FakeHost target;
+  FakeHost silent{{}, FakeHost::Mode::Silent};
+  std::unique_ptr<FlashSocketRelay> relay;
+  HangingBeside() {
+    relay = std::make_unique<FlashSocketRelay>(HostResolverRules::parse(
+        QStringLiteral("MAP sock.test:843 127.0.0.1:%1, MAP sock.test:%2 127.0.0.1:%3, MAP hang.test:843 127.0.0.1:%4, "
+                       "MAP hang.test:%2 127.0.0.1:%4")
+            .arg(master.port())
+            .arg(kVirtualPort)
+            .arg(target.port())
+            .arg(silent.port())));
+    EXPECT_TRUE(relay->start());
+  }
+  QString url(const char* host, const QString& origin = kPage, quint64 page = 0) const {
+    return relay->proxyUrl(origin, QString::fromLatin1(host), kVirtualPort, page);
+  }
+};
+
+// A target that is slow to stand holds nothing up: the handshake is
+// answered at once (the engine opens a renderer's sockets to one address
+// one after the other), the socket opens when the target stands, and one
+// that cannot be set up closes with the relay's code.
+TEST(FlashSocketRelay, ASlowTargetHoldsUpNoOtherSocket) {
+  HangingBeside hosts;
+  Client slow(hosts.url("hang.test"), kPage);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slow.handshakeDone(); }, kWaitMs));
+  Client quick(hosts.url("sock.test"), kPage);
+  EXPECT_TRUE(quick.opens());
+  EXPECT_FALSE(slow.wasOpen()) << "the slow one's target is still being asked";
+  // Both policies time out: no policy, and the reason in the close.
+  EXPECT_TRUE(slow.closes());
+  EXPECT_FALSE(slow.wasOpen());
+  EXPECT_EQ(slow.closeCode(), FlashSocketRelay::kRefusedCode);
+  EXPECT_EQ(slow.socket().closeReason(), QStringLiteral("no policy"));
+}
+
+// Setup places are shared by page: whoever holds pages' tokens (a local
+// process a page handed them to) takes at most each page's share, and a
+// page with none being set up still gets its socket while every shared
+// place is held.
+TEST(FlashSocketRelay, TokensHeldElsewhereTakeOnlyTheirPagesPlaces) {
+  HangingBeside hosts;
+  std::vector<std::unique_ptr<Client>> holding;
+  const int pages = FlashSocketRelay::kMaxPending / FlashSocketRelay::kMaxPendingPerPage;
+  for (int p = 1; p <= pages; ++p) {
+    // Origins of their own, so that the bound per origin is not what refuses.
+    const QString origin = QStringLiteral("http://holder%1.example.com").arg(p);
+    for (int i = 0; i < FlashSocketRelay::kMaxPendingPerPage; ++i)
+      holding.push_back(std::make_unique<Client>(hosts.url("hang.test", origin, p), origin));
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return std::all_of(holding.cbegin(), holding.cend(), [](const auto& c) { return c->handshakeDone(); });
+  }, kWaitMs)) << hosts.relay->log().join(QLatin1Char('\n')).toStdString();
+  const QString holderOrigin = QStringLiteral("http://holder1.example.com");
+  Client onePast(hosts.url("hang.test", holderOrigin, 1), holderOrigin);
+  EXPECT_FALSE(onePast.opens());
+  EXPECT_FALSE(onePast.handshakeDone()) << "refused before the handshake";
+  Client page(hosts.url("sock.test", kPage, pages + 1), kPage);
+  EXPECT_TRUE(page.opens()) << hosts.relay->log().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(hosts.relay->log().contains(QStringLiteral("refused:too many pending hang.test:7000")));
+}
+
+// The bytes waiting for targets that do not read come from one budget for
+// every socket: past it, the socket that wanted more is closed, and what
+// it held is given back.
+TEST(FlashSocketRelay, BytesForTargetsStayWithinTheMemoryBudget) {
+  FakeHost master(policyDoc("<allow-access-from domain=\"*\" to-ports=\"7000\"/>"), FakeHost::Mode::CloseOnRequest);
+  // A target that takes the connection and never reads from it.
+  QTcpServer sink;
+  ASSERT_TRUE(sink.listen(QHostAddress::LocalHost));
+  QObject::connect(&sink, &QTcpServer::newConnection, &sink, [&] {
+    while (QTcpSocket* s = sink.nextPendingConnection()) s->setReadBufferSize(1);
+  });
+  const auto budget = std::make_shared<MemoryBudget>(2 * 1024 * 1024);
+  FlashSocketRelay relay(HostResolverRules::parse(QStringLiteral("MAP sock.test:843 127.0.0.1:%1, MAP sock.test:%2 127.0.0.1:%3")
+                                                      .arg(master.port())
+                                                      .arg(kVirtualPort)
+                                                      .arg(sink.serverPort())),
+                         {}, budget);
+  ASSERT_TRUE(relay.start());
+  Client client(relay.proxyUrl(kPage, QStringLiteral("sock.test"), kVirtualPort), kPage);
+  ASSERT_TRUE(client.opens());
+  const QByteArray piece(256 * 1024, 'x');
+  for (int i = 0; i < 64 && !client.closed(); ++i) {
+    client.socket().sendBinaryMessage(piece);
+    client.socket().flush();
+    QTest::qWait(20);
+  }
+  EXPECT_TRUE(client.closes());
+  EXPECT_TRUE(relay.log().contains(QStringLiteral("closed:memory budget sock.test:7000"))) << relay.log().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return budget->held() == 0; }, kWaitMs)) << budget->held();
 }
 
 }  // namespace
