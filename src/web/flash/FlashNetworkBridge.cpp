@@ -13,7 +13,7 @@
 
 namespace {
 
-QString originOf(const QUrl& url) { return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString(); }
+using network_address::originOf;  // the one origin rule of the bridge and the relay
 
 bool isHttp(const QUrl& url) {
   return url.isValid() && !url.host().isEmpty() &&

@@ -16,6 +16,7 @@
 #include "web/scripts/movies/MoviePlayers.js.h"
 #include "web/scripts/movies/MovieRequests.js.h"
 #include "web/scripts/movies/MovieSockets.js.h"
+#include "web/scripts/movies/RelaySockets.js.h"
 
 QString FlashPlayerFiles::defaultFolder() {
   return shipped_path::locate("MORVANE_RUFFLE_DIR", QStringLiteral("../share/morvane/ruffle"),
@@ -123,7 +124,7 @@ QString FlashPlayerFiles::injectionScript() {
 QByteArray FlashPlayerFiles::moviesScript() {
   // Its parts, then the part that joins them, in one function: their names stay out of the page's globals.
   QString script = QStringLiteral("(function () {\n");
-  for (const char* part : {kMovieRequests, kMovieSockets, kMoviePlayers, kMovieHandles, kFlashMovies})
+  for (const char* part : {kMovieRequests, kMovieSockets, kRelaySockets, kMoviePlayers, kMovieHandles, kFlashMovies})
     script += QString::fromUtf8(part);
   script += QStringLiteral("})();\n");
   return fillIn(script, {{QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},

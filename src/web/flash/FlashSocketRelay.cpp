@@ -23,14 +23,6 @@ constexpr qint64 kMaxInFlight = 1024 * 1024;   // bytes handed to the WebSocket,
 constexpr int kCloseGraceMs = 5000;            // for a socket to send what it still holds
 constexpr int kMaxLogLines = 1000;
 
-// Equal length is public; the content is compared in time independent of where it differs.
-bool sameSecret(const QByteArray& a, const QByteArray& b) {
-  if (a.size() != b.size()) return false;
-  unsigned char difference = 0;
-  for (qsizetype i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return difference == 0;
-}
-
 QString withoutBrackets(const QString& host) {
   return host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) ? host.mid(1, host.size() - 2) : host;
 }
@@ -126,11 +118,7 @@ bool FlashSocketRelay::start() {
 
 quint16 FlashSocketRelay::port() const { return m_listener->serverPort(); }
 
-QString FlashSocketRelay::originOf(const QUrl& url) {
-  if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return {};
-  if (url.host().isEmpty()) return {};
-  return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString().toLower();
-}
+QString FlashSocketRelay::originOf(const QUrl& url) { return network_address::originOf(url); }
 
 QByteArray FlashSocketRelay::tokenFor(const QString& origin, quint64 page) const {
   // Bound to the origin and the page: a token read by one page opens nothing
@@ -247,7 +235,7 @@ void FlashSocketRelay::readHandshake(quint64 id) {
   const QList<QByteArray> pageToken = path[1].split('.');
   bool pageOk = false;
   const quint64 page = pageToken.size() == 2 ? pageToken[0].toULongLong(&pageOk) : 0;
-  if (!pageOk || !sameSecret(pageToken[1], tokenFor(originOf(origin), page)))
+  if (!pageOk || !PageMarks::sameSecret(pageToken[1], tokenFor(originOf(origin), page)))
     return refuse(id, QStringLiteral("refused"), QStringLiteral("token"));
   link->pageHost = origin.host();
   link->origin = originOf(origin);

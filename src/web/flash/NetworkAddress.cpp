@@ -8,6 +8,12 @@
 
 namespace network_address {
 
+QString originOf(const QUrl& url) {
+  if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return {};
+  if (url.host().isEmpty()) return {};
+  return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString().toLower();
+}
+
 namespace {
 
 Space spaceOfV4(quint32 v4) {

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 class QObject;
@@ -11,6 +12,10 @@ class QObject;
 // outside page cannot make the program reach them for it; and which ports a
 // browser never connects to.
 namespace network_address {
+
+// A page's or a target's origin as the bridge and the relay both name it:
+// "scheme://host[:port]" in lower case; empty for anything but http(s).
+QString originOf(const QUrl& url);
 
 // How private an address is, in the browser's order for private networks:
 // a page may reach its own space and any less private one, never a more

@@ -3,17 +3,13 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
-namespace {
-
 // Equal length is public; the content is compared in time independent of where it differs.
-bool sameSecret(const QByteArray& a, const QByteArray& b) {
+bool PageMarks::sameSecret(const QByteArray& a, const QByteArray& b) {
   if (a.size() != b.size()) return false;
   unsigned char difference = 0;
   for (qsizetype i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   return difference == 0;
 }
-
-}  // namespace
 
 PageMarks::PageMarks() {
   quint32 words[4];

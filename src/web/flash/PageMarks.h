@@ -25,6 +25,8 @@ class PageMarks {
   // without one (a page outside the program's, a worker) share by their
   // frame's origin, "frame <origin>".
   static QString shareOf(quint64 page, const QString& origin);
+  // Whether two secrets (marks, tokens) are the same, in a time that does not tell where they differ.
+  static bool sameSecret(const QByteArray& a, const QByteArray& b);
 
  private:
   QByteArray signatureOf(const QByteArray& serial) const;

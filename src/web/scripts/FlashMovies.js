@@ -13,6 +13,7 @@ if (begin && window.RufflePlayer && window.RufflePlayer.newest && window.RuffleP
     var handles = movieHandles(page, function (el) { return players.movieOf(el); });
     players = moviePlayers(page.selector, sockets.proxies, handles);
     routeMovieRequests(page);
+    relaySockets(page);
     // The movies start once their socket proxies are known; the first scan
     // finds whatever the page did meanwhile.
     sockets.ready.then(function () {

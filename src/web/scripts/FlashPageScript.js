@@ -40,55 +40,6 @@
     } catch (e) { /* left as it is */ }
   };
 
-  // The program's socket relay answers a socket's handshake at once, then
-  // sends the text "open" once the target stands, or closes with a code. The
-  // player's socket to the relay is open only at that word (its first writes
-  // wait for the target), a close before it reads as a failed handshake, and
-  // the word never reaches the movie. Other sockets are the engine's as they are.
-  function relayAware(Engine) {
-    var relay = /^ws:\/\/127\.0\.0\.1:\d+\/\d+\.[0-9a-f]{64}\//;
-    var state = Object.getOwnPropertyDescriptor(Engine.prototype, 'readyState').get;
-    var held = function (ws) {
-      var add = ws.addEventListener.bind(ws), opened = false, failed = false, waiting = {open: [], error: [], close: []};
-      var tell = function (type, event) {
-        waiting[type].forEach(function (l) { if (typeof l === 'function') l.call(ws, event); else l.handleEvent(event); });
-      };
-      add('message', function (e) {
-        if (!opened && e.data === 'open') { opened = true; tell('open', new Event('open')); }
-      });
-      add('error', function (e) { if (!failed) { failed = true; tell('error', e); } });
-      // Closed before the word: as a handshake that failed (an error, then a close that was not clean).
-      add('close', function (e) {
-        if (opened) { tell('close', e); return; }
-        if (!failed) { failed = true; tell('error', new Event('error')); }
-        tell('close', new CloseEvent('close', {code: 1006, reason: '', wasClean: false}));
-      });
-      Object.defineProperty(ws, 'readyState', {configurable: true, get: function () {
-        var s = state.call(ws);
-        return s === 1 && !opened ? 0 : s;
-      }});
-      ws.addEventListener = function (type, listener, options) {
-        if (waiting[type]) { waiting[type].push(listener); return; }
-        // The relay's word is for this script; a movie's bytes come as binary.
-        if (type === 'message') {
-          return add(type, function (e) {
-            if (typeof e.data === 'string') return;
-            if (typeof listener === 'function') listener.call(ws, e); else listener.handleEvent(e);
-          }, options);
-        }
-        return add(type, listener, options);
-      };
-      return ws;
-    };
-    var PlayerSocket = function (url, protocols) {
-      var ws = arguments.length > 1 ? new Engine(url, protocols) : new Engine(url);
-      return relay.test(String(url)) ? held(ws) : ws;
-    };
-    PlayerSocket.prototype = Engine.prototype;
-    ['CONNECTING', 'OPEN', 'CLOSING', 'CLOSED'].forEach(function (k) { PlayerSocket[k] = Engine[k]; });
-    return PlayerSocket;
-  }
-
   // fetch() here knows no scheme of ours, XMLHttpRequest does: the player's
   // requests for its files go through that. The movie script routes the
   // movies' requests to other hosts (through `routeFetch`); the page's own
@@ -116,7 +67,15 @@
       return pageFetch.apply(this, arguments);
     });
   }
-  keepForPlayer('WebSocket', relayAware(engine.WebSocket), engine.WebSocket);
+  // The player's sockets: the engine's, or what the movie script makes of
+  // one to the program's relay (`makeSockets`).
+  var socketMaker = null;
+  var PlayerSocket = function (url, protocols) {
+    var ws = arguments.length > 1 ? new engine.WebSocket(url, protocols) : new engine.WebSocket(url);
+    return (socketMaker && socketMaker(ws, url)) || ws;
+  };
+  PlayerSocket.prototype = engine.WebSocket.prototype;
+  keepForPlayer('WebSocket', PlayerSocket, engine.WebSocket);
   keepForPlayer('XMLHttpRequest', engine.XMLHttpRequest);
 
   try {
@@ -234,7 +193,9 @@
       // hook(element, name, args): {value} for a movie element it knows, else null.
       answerPluginMethods: function (hook) { pluginHook = hook; },
       // route(url, input, init): a promise for a request it takes, else null.
-      routeFetch: function (route) { fetchRoute = route; }
+      routeFetch: function (route) { fetchRoute = route; },
+      // make(ws, url): the player's socket for a new engine socket to url, or null to leave it.
+      makeSockets: function (make) { socketMaker = make; }
     };
     Object.defineProperty(window, '__morvaneFlashBegin', {configurable: true, value: function (run) {
       delete window.__morvaneFlashBegin;

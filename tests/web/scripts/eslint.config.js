@@ -6,7 +6,7 @@ const globals = require('globals');
 
 // The movie script is served as its parts and its joining file inside one
 // function: each part's one function is a name the others may use.
-const movieParts = ['routeMovieRequests', 'movieSockets', 'moviePlayers', 'movieHandles'];
+const movieParts = ['routeMovieRequests', 'movieSockets', 'relaySockets', 'moviePlayers', 'movieHandles'];
 // The program fills these in before a page gets a script.
 const filledIn = ['MORVANE_BASE', 'MORVANE_CONFIG', 'MORVANE_SELECTOR', 'MORVANE_VERSION', 'MORVANE_MOVIES',
                   'MORVANE_BRIDGE', 'MORVANE_SOCKETS', 'MORVANE_SOCKET'];
