@@ -75,7 +75,7 @@ TEST_F(BridgeMemory, FourHugeAnswersAtOnce) {
   for (const char* path : {"/announced.gif", "/unannounced.gif"}) {
     gui_test::evaluateInPage(m_browser, QStringLiteral("__done = 0, 0"));
     FlashNetworkBridge* bridge = gui_test::session().browserProfile().flashPlayer()->bridge();
-    const qsizetype logStart = bridge->log().size();
+    const qint64 logStart = bridge->logCount();
     const double before = residentMiB();
     double peak = before;
     QTimer sampler;
@@ -91,7 +91,7 @@ TEST_F(BridgeMemory, FourHugeAnswersAtOnce) {
     gui_test::waitUntil([] { return false; }, 1000);  // let freed blocks go back
     const double after = residentMiB();
     std::printf("| %s | %.0f | %.0f | %.0f | %.1f | %s |\n", path, before, peak, after, seconds,
-                qPrintable(bridge->log().mid(logStart).replaceInStrings(QRegularExpression(QStringLiteral(" http.*")), QString()).join(QLatin1Char(','))));
+                qPrintable(bridge->logSince(logStart).replaceInStrings(QRegularExpression(QStringLiteral(" http.*")), QString()).join(QLatin1Char(','))));
   }
 }
 

@@ -260,7 +260,7 @@ class PageScriptsTest : public BrowserWindowTest {
   int questionsAt(const QString& path) const {
     return int(std::count_if(m_questions.asked.cbegin(), m_questions.asked.cend(), [&](const QUrl& u) { return u.path() == path; }));
   }
-  static QStringList relayLogFrom(qsizetype from) { return relay() ? relay()->log().mid(from) : QStringList(); }
+  static QStringList relayLogFrom(qint64 from) { return relay() ? relay()->logSince(from) : QStringList(); }
 
   NetQuestions m_questions;
   QString m_origin;
@@ -330,7 +330,7 @@ TEST_F(PageScriptsTest, TheMissingProxyLineIsReadAndNothingElse) {
 TEST_F(PageScriptsTest, ANewPairIsAskedOnceAndRestartsEachMovieOnce) {
   ASSERT_TRUE(openMovies(QStringLiteral("game.qzone.qq.com")));
   ASSERT_NE(relay(), nullptr);
-  const qsizetype logFrom = relay()->log().size();
+  const qint64 logFrom = relay()->logCount();
   EXPECT_EQ(movie("mvA").proxies, QStringList());
   const QString allow = QStringLiteral("allow.sock.test");
   const QString u5000 = proxyUrl(allow, 5000), u5001 = proxyUrl(allow, 5001);
@@ -367,7 +367,7 @@ TEST_F(PageScriptsTest, ANewPairIsAskedOnceAndRestartsEachMovieOnce) {
 TEST_F(PageScriptsTest, ARefusedPairIsAskedOnceAndRestartsNothing) {
   ASSERT_TRUE(openMovies(QStringLiteral("refused.qzone.qq.com")));
   ASSERT_NE(relay(), nullptr);
-  const qsizetype logFrom = relay()->log().size();
+  const qint64 logFrom = relay()->logCount();
   const QString refused = QStringLiteral("refuse.sock.test");
   connectMovie("mvA", refused, 5000);
   ASSERT_TRUE(gui_test::waitUntil([&] {
@@ -461,7 +461,7 @@ TEST_F(PageScriptsTest, ThePlayersRequestsToOtherOriginsGoThroughTheBridge) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.call);
     const QString k = QStringLiteral("k%1").arg(++key);
-    const qsizetype questionsFrom = m_questions.asked.size(), logFrom = bridge.log().size();
+    const qsizetype questionsFrom = m_questions.asked.size(), logFrom = bridge.logCount();
     testServer().clearRequests();
     js(QStringLiteral("settle('%1', %2), 0").arg(k, QString::fromLatin1(row.call)));
     // Once the caller has its answer, the request went wherever it went.
@@ -476,7 +476,7 @@ TEST_F(PageScriptsTest, ThePlayersRequestsToOtherOriginsGoThroughTheBridge) {
     for (const QUrl& u : m_questions.asked.mid(questionsFrom))
       bridged << (u.path() == QLatin1String("/fetch") ? QUrlQuery(u).queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded)
                                                        : u.toString());
-    const QStringList bridgeLog = bridge.log().mid(logFrom);
+    const QStringList bridgeLog = bridge.logSince(logFrom);
     if (row.bridged) {
       const QString target = QString::fromLatin1(row.bridged);
       EXPECT_EQ(bridged, QStringList{target});

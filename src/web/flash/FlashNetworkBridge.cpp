@@ -241,7 +241,7 @@ void FlashNetworkBridge::withPolicy(const QUrl& target, const Destination& desti
       policy = FlashPolicy::fromResponse(response.body, response.header("content-type"),
                                          response.header("x-permitted-cross-domain-policies"));
     else if (response.outcome != HttpTransfers::Response::Outcome::Complete)
-      m_log << QStringLiteral("failed:policy %1 %2").arg(response.error, origin);
+      m_log.add(QStringLiteral("failed"), QStringLiteral("policy ") + response.error, origin);
     m_policies.arrived(key, policy);
   });
 }
@@ -319,7 +319,7 @@ void FlashNetworkBridge::finished(Request request, HttpTransfers::Response& resp
   // Held until the page has read it (the buffer goes with the request).
   const qint64 size = body.size();
   if (!m_budget->take(size)) return refuse(request, QStringLiteral("memory budget"));
-  m_log << (withCookies ? QStringLiteral("policy ") : QStringLiteral("content ")) + request.target.toString();
+  m_log.add(withCookies ? QStringLiteral("policy") : QStringLiteral("content"), {}, request.target.toString());
   auto* buffer = new QBuffer(request.job);
   connect(buffer, &QObject::destroyed, [budget = m_budget, size] { budget->give(size); });
   buffer->setData(std::move(body));
@@ -328,16 +328,16 @@ void FlashNetworkBridge::finished(Request request, HttpTransfers::Response& resp
 }
 
 void FlashNetworkBridge::noteBlocked(const QUrl& bridgeUrl) {
-  m_log << QStringLiteral("refused:not fetched by a script %1")
-               .arg(QUrlQuery(bridgeUrl).queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded));
+  m_log.add(QStringLiteral("refused"), QStringLiteral("not fetched by a script"),
+            QUrlQuery(bridgeUrl).queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded));
 }
 
 void FlashNetworkBridge::refuse(const Request& request, const QString& reason) {
-  m_log << QStringLiteral("refused:%1 %2").arg(reason, request.target.toString());
+  m_log.add(QStringLiteral("refused"), reason, request.target.toString());
   if (request.job) request.job->fail(QWebEngineUrlRequestJob::RequestDenied);
 }
 
 void FlashNetworkBridge::fail(const Request& request, const QString& reason) {
-  m_log << QStringLiteral("failed:%1 %2").arg(reason, request.target.toString());
+  m_log.add(QStringLiteral("failed"), reason, request.target.toString());
   if (request.job) request.job->fail(QWebEngineUrlRequestJob::RequestFailed);
 }

@@ -16,6 +16,7 @@
 #include "web/flash/MemoryBudget.h"
 #include "web/flash/NetworkAddress.h"
 #include "web/flash/PolicyCache.h"
+#include "web/flash/VerdictLog.h"
 
 class QWebEngineCookieStore;
 class QWebEngineUrlRequestJob;
@@ -57,8 +58,10 @@ class FlashNetworkBridge : public QObject {
   void noteBlocked(const QUrl& bridgeUrl);
 
   // What became of each request, in order: "<verdict> <url>", the verdict
-  // one of "policy", "content", "refused:<reason>", "failed:<reason>".
-  QStringList log() const { return m_log; }
+  // one of "policy", "content", "refused:<reason>", "failed:<reason>" (VerdictLog).
+  QStringList log() const { return m_log.lines(); }
+  qint64 logCount() const { return m_log.count(); }
+  QStringList logSince(qint64 count) const { return m_log.since(count); }
 
   struct Limits {
     qint64 maxBody = 64ll * 1024 * 1024;  // the largest answer; games' movies stay well below
@@ -143,6 +146,6 @@ class FlashNetworkBridge : public QObject {
   int m_mostUnderWay = 0;
   bool m_trimWhenIdle = false;
   PolicyCache<FlashPolicy> m_policies;
-  QStringList m_log;
+  VerdictLog m_log;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

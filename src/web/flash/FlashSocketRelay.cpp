@@ -21,7 +21,6 @@ constexpr qsizetype kMaxHandshake = 8 * 1024;  // a browser's handshake is well 
 constexpr qint64 kChunk = 64 * 1024;           // one message from the target's bytes
 constexpr qint64 kMaxInFlight = 1024 * 1024;   // bytes handed to the WebSocket, not yet sent
 constexpr int kCloseGraceMs = 5000;            // for a socket to send what it still holds
-constexpr int kMaxLogLines = 1000;
 
 QString withoutBrackets(const QString& host) {
   return host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) ? host.mid(1, host.size() - 2) : host;
@@ -379,7 +378,7 @@ void FlashSocketRelay::connectTarget(quint64 id) {
   if (link->verdict) {
     // Only asked: the answer, and the pair kept for the origin's next movies.
     const QString pair = hostPort(link->host, link->port);
-    record(QStringLiteral("allowed ") + pair);
+    m_log.add(QStringLiteral("allowed"), {}, pair);
     m_verdicts.remember(link->origin, pair);
     const std::function<void(bool)> verdict = std::move(link->verdict);
     drop(id);
@@ -431,7 +430,7 @@ void FlashSocketRelay::targetReady(quint64 id) {
   link->target->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   link->targetUp = true;
   link->setup->stop();
-  record(QStringLiteral("connected ") + hostPort(link->host, link->port));
+  m_log.add(QStringLiteral("connected"), {}, hostPort(link->host, link->port));
   link->ws->sendTextMessage(QString::fromLatin1(kOpenMark));
   if (!link->early.isEmpty()) link->target->write(std::exchange(link->early, {}));
   pump(*link);  // what the target said at once
@@ -485,9 +484,8 @@ void FlashSocketRelay::pump(Link& link) {
 void FlashSocketRelay::refuse(quint64 id, const QString& verdict, const QString& reason) {
   Link* link = find(id);
   if (!link) return;
-  const QString entry = verdict + QLatin1Char(':') + reason + QLatin1Char(' ') + hostPort(link->host, link->port);
-  record(entry);
-  qWarning().noquote() << "Flash socket relay:" << entry << "for"
+  m_log.add(verdict, reason, hostPort(link->host, link->port));
+  qWarning().noquote() << "Flash socket relay:" << m_log.lines().last() << "for"
                        << (link->origin.isEmpty() ? QStringLiteral("an unknown page") : link->origin);
   if (link->client && !link->handedOver)
     link->client->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -525,8 +523,3 @@ void FlashSocketRelay::drop(quint64 id) {
   delete link;
 }
 
-void FlashSocketRelay::record(const QString& entry) {
-  if (m_log.size() >= kMaxLogLines) m_log.removeFirst();
-  m_log << entry;
-  emit logged(entry);
-}

@@ -16,6 +16,7 @@
 #include "web/flash/PolicyCache.h"
 #include "web/flash/SocketPolicy.h"
 #include "web/flash/SocketVerdicts.h"
+#include "web/flash/VerdictLog.h"
 
 class QTcpServer;
 class QTcpSocket;
@@ -115,7 +116,9 @@ class FlashSocketRelay : public QObject {
   // What became of each connection, in order: "<verdict> <host>:<port>",
   // the verdict one of "connected", "allowed" (a judgement asked for),
   // "refused:<reason>", "failed:<reason>".
-  QStringList log() const { return m_log; }
+  QStringList log() const { return m_log.lines(); }
+  qint64 logCount() const { return m_log.count(); }
+  QStringList logSince(qint64 count) const { return m_log.since(count); }
 
   static constexpr int kMaxPerOrigin = 8;
   static constexpr int kMaxPending = 32;
@@ -130,10 +133,6 @@ class FlashSocketRelay : public QObject {
   static constexpr char kOpenMark[] = "open";
   static constexpr quint16 kRefusedCode = 4403;  // the rules refused it (the reason says which)
   static constexpr quint16 kFailedCode = 4502;   // the target could not be reached, or went
-
- signals:
-  // Each new line of log().
-  void logged(const QString& entry);
 
  private:
   struct Link;
@@ -158,7 +157,6 @@ class FlashSocketRelay : public QObject {
   void withPolicy(const QString& host, int policyPort, const std::optional<Endpoint>& at, PolicyReady ready);
   void refuse(quint64 id, const QString& verdict, const QString& reason);
   void drop(quint64 id);
-  void record(const QString& entry);
   Link* find(quint64 id);
   // The time a link has until it is set up (its handshake, or the whole setup); then it is refused.
   void armSetup(quint64 id, Link& link, int ms);
@@ -176,5 +174,5 @@ class FlashSocketRelay : public QObject {
   QHash<quint64, Link*> m_links;
   quint64 m_nextId = 1;
   PolicyCache<SocketPolicy> m_policies;
-  QStringList m_log;
+  VerdictLog m_log;
 };

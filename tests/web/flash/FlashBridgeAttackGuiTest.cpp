@@ -83,7 +83,7 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
     testServer().setRoute(QStringLiteral("/bridge/attacker.html"), reply(kAttackerPage, "text/html; charset=utf-8"));
     ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/bridge/attacker.html")));
     ASSERT_NE(bridge(), nullptr);
-    m_logStart = bridge()->log().size();
+    m_logStart = bridge()->logCount();
     testServer().clearRequests();
   }
   void TearDown() override {
@@ -94,7 +94,7 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
   }
 
   static FlashNetworkBridge* bridge() { return gui_test::session().browserProfile().flashPlayer()->bridge(); }
-  QStringList log() const { return bridge()->log().mid(m_logStart); }
+  QStringList log() const { return bridge()->logSince(m_logStart); }
   std::string logText() const { return log().join(QLatin1Char('\n')).toStdString(); }
 
   static QString quoted(const QByteArray& s) {
@@ -217,7 +217,7 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
     return seen([&](const Request& r) { return r.path == path; });
   }
 
-  qsizetype m_logStart = 0;
+  qint64 m_logStart = 0;
   const qint64 m_budgetLimit = bridge()->budget()->limit();
 };
 

@@ -506,7 +506,7 @@ TEST_F(FlashScriptingTest, APageThatReplacesTheNetworkObjectsChangesNothingForIt
 TEST_F(FlashScriptingTest, TheBridgeIsNoOpenProxy) {
   ASSERT_TRUE(open(QStringLiteral("bridge"), objectMarkup(QStringLiteral("id=\"mv\""))));
   const FlashNetworkBridge* bridge = gui_test::session().browserProfile().flashPlayer()->bridge();
-  const qsizetype before = bridge ? bridge->log().size() : 0;
+  const qint64 before = bridge ? bridge->logCount() : 0;
   const struct {
     const char* target;
     const char* method;
@@ -528,7 +528,7 @@ TEST_F(FlashScriptingTest, TheBridgeIsNoOpenProxy) {
     EXPECT_EQ(jsOnceSet(QStringLiteral("__x"), 10000), QStringLiteral("\"error\"")) << row.target;
   }
   ASSERT_NE(gui_test::session().browserProfile().flashPlayer()->bridge(), nullptr);
-  const QStringList log = gui_test::session().browserProfile().flashPlayer()->bridge()->log().mid(before);
+  const QStringList log = gui_test::session().browserProfile().flashPlayer()->bridge()->logSince(before);
   EXPECT_EQ(log.filter(QStringLiteral("refused:scheme")).size(), 3) << log.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(log.filter(QStringLiteral("refused:method")).size(), 1);
   EXPECT_GE(log.filter(QStringLiteral("refused:local network")).size(), 3);
