@@ -10,6 +10,7 @@
 
 #include "platform/FreedMemory.h"
 #include "web/flash/MimeType.h"
+#include "web/flash/TargetAddress.h"
 
 namespace {
 
@@ -175,25 +176,15 @@ void FlashNetworkBridge::start(Request request) {
   const int port = portOf(request.target);
   // The browser's own rule: other protocols' ports are never spoken to.
   if (network_address::isRestrictedPort(port)) return refuse(request, QStringLiteral("port"));
-  const network_address::Space pageSpace = network_address::spaceOfName(request.initiator.host());
-  if (!network_address::mayReach(pageSpace, network_address::spaceOfName(host)))
-    return refuse(request, QStringLiteral("local network"));
-
-  if (const auto mapped = m_rules.map(host, port)) {
-    // The user's own rule for the browser: the same for the program.
-    if (mapped->notFound) return fail(request, QStringLiteral("name not found"));
-    return resolved(request, Destination{mapped->host, mapped->port >= 0 ? mapped->port : port});
-  }
-  if (!QHostAddress(host).isNull()) return resolved(request, Destination{host, port});
-
-  m_lookup(host, [this, alive = std::weak_ptr<bool>(m_alive), request, pageSpace, port](const QList<QHostAddress>& addresses) {
-    if (alive.expired() || !request.job) return;
-    const network_address::Choice choice = network_address::choose(pageSpace, addresses);
-    if (choice.verdict == network_address::Choice::Verdict::NotFound) return fail(request, QStringLiteral("name not found"));
-    if (choice.verdict == network_address::Choice::Verdict::Local) return refuse(request, QStringLiteral("local network"));
-    // The address just checked is the one connected to, for http and https alike.
-    resolved(request, Destination{choice.address.toString(), port});
-  });
+  TargetAddress::judge(m_rules, m_lookup, request.initiator.host(), host, {port},
+                       [this, alive = std::weak_ptr<bool>(m_alive), request, port](const TargetAddress& target) {
+                         if (alive.expired() || !request.job) return;
+                         if (target.verdict() == TargetAddress::Verdict::LocalNetwork) return refuse(request, target.reason());
+                         const auto at = target.endpoint(port);
+                         if (!at) return fail(request, target.reason());
+                         // The address just judged is the one connected to, for http and https alike.
+                         resolved(request, Destination{at->host, at->port});
+                       });
 }
 
 void FlashNetworkBridge::resolved(Request request, const Destination& destination) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "web/flash/PageMarks.h"
+#include "web/flash/TargetAddress.h"
 
 namespace {
 
@@ -58,10 +59,9 @@ struct FlashSocketRelay::Link {
   quint64 page = 0;  // the page (PageMarks serial) the token was made for; 0: none named
   QString share;     // whose setup places it takes: the page, or the origin when none was named
   QString pageHost;  // its host, what the policy must name
-  network_address::Space pageSpace = network_address::Space::Public;
   QString host;  // the target, as the movie named it
   int port = 0;
-  QHostAddress address;  // the target host's address, once resolved; null without one
+  std::optional<TargetAddress> where;  // where the target may be reached, once judged
   bool handedOver = false;
   bool open = false;
   bool targetClosed = false;
@@ -261,57 +261,28 @@ void FlashSocketRelay::readHandshake(quint64 id) {
 
 void FlashSocketRelay::route(quint64 id) {
   Link* link = find(id);
-  link->pageSpace = network_address::spaceOfName(link->pageHost);
-  const bool targetMapped = m_rules.map(link->host, link->port).has_value();
-  const bool masterMapped = m_rules.map(link->host, SocketPolicy::kMasterPort).has_value();
-  // A literal local address or a name of this machine is judged before any
-  // rule, as the HTTP bridge does: a rule maps names, it does not open the
-  // user's own machine to an outside page.
-  if (!network_address::mayReach(link->pageSpace, network_address::spaceOfName(link->host)))
-    return refuse(id, QStringLiteral("refused"), QStringLiteral("local network"));
-  if (targetMapped && masterMapped) return resolved(id);
-  const QHostAddress literal(link->host);
-  if (!literal.isNull()) {
-    link->address = literal;
-    return resolved(id);
-  }
-  m_lookup(link->host, [this, alive = QPointer<FlashSocketRelay>(this), id](const QList<QHostAddress>& addresses) {
-    if (!alive) return;
-    Link* link = find(id);
-    if (!link) return;
-    const network_address::Choice choice = network_address::choose(link->pageSpace, addresses);
-    if (choice.verdict == network_address::Choice::Verdict::Local)
-      return refuse(id, QStringLiteral("refused"), QStringLiteral("local network"));
-    // One address, used for every connection to the host: the one checked.
-    link->address = choice.address;
-    resolved(id);
-  });
+  TargetAddress::judge(m_rules, m_lookup, link->pageHost, link->host, {link->port, SocketPolicy::kMasterPort},
+                       [this, alive = QPointer<FlashSocketRelay>(this), id](const TargetAddress& target) {
+                         if (!alive) return;
+                         Link* link = find(id);
+                         if (!link) return;
+                         if (target.verdict() != TargetAddress::Verdict::Allowed)
+                           return refuse(id,
+                                         target.verdict() == TargetAddress::Verdict::LocalNetwork ? QStringLiteral("refused")
+                                                                                                   : QStringLiteral("failed"),
+                                         target.reason());
+                         // One address, used for every connection to the host: the one judged.
+                         link->where = target;
+                         askMaster(id);
+                       });
 }
 
 void FlashSocketRelay::setLookup(network_address::Lookup lookup) {
   m_lookup = lookup ? std::move(lookup) : network_address::systemLookup(this);
 }
 
-void FlashSocketRelay::resolved(quint64 id) {
-  Link* link = find(id);
-  if (const auto mapped = m_rules.map(link->host, link->port)) {
-    if (mapped->notFound) return refuse(id, QStringLiteral("failed"), QStringLiteral("name not found"));
-  } else if (link->address.isNull()) {
-    return refuse(id, QStringLiteral("failed"), QStringLiteral("name not found"));
-  } else if (!network_address::mayReach(link->pageSpace, network_address::spaceOf(link->address))) {
-    return refuse(id, QStringLiteral("refused"), QStringLiteral("local network"));
-  }
-  askMaster(id);
-}
-
-std::optional<FlashSocketRelay::Endpoint> FlashSocketRelay::endpoint(const Link& link, int port) const {
-  if (const auto mapped = m_rules.map(link.host, port)) {
-    if (mapped->notFound) return std::nullopt;
-    return Endpoint{mapped->host, static_cast<quint16>(mapped->port >= 0 ? mapped->port : port)};
-  }
-  if (link.address.isNull() || !network_address::mayReach(link.pageSpace, network_address::spaceOf(link.address)))
-    return std::nullopt;
-  return Endpoint{link.address.toString(), static_cast<quint16>(port)};
+std::optional<TargetAddress::Endpoint> FlashSocketRelay::endpoint(const Link& link, int port) const {
+  return link.where ? link.where->endpoint(port) : std::nullopt;
 }
 
 void FlashSocketRelay::askMaster(quint64 id) {
@@ -337,7 +308,8 @@ void FlashSocketRelay::askTargetPort(quint64 id) {
   });
 }
 
-void FlashSocketRelay::withPolicy(const QString& host, int policyPort, const std::optional<Endpoint>& at, PolicyReady ready) {
+void FlashSocketRelay::withPolicy(const QString& host, int policyPort, const std::optional<TargetAddress::Endpoint>& at,
+                                  PolicyReady ready) {
   // Kept for the address it came from: the same name at another address is asked again.
   const QString key = PolicyCache<SocketPolicy>::keyOf(QStringLiteral("socket://") + hostPort(host, policyPort),
                                                        at ? hostPort(at->host, at->port) : QStringLiteral("-"));

@@ -16,6 +16,7 @@
 #include "web/flash/PolicyCache.h"
 #include "web/flash/SocketPolicy.h"
 #include "web/flash/SocketVerdicts.h"
+#include "web/flash/TargetAddress.h"
 #include "web/flash/VerdictLog.h"
 
 class QTcpServer;
@@ -136,25 +137,20 @@ class FlashSocketRelay : public QObject {
 
  private:
   struct Link;
-  struct Endpoint {
-    QString host;
-    quint16 port = 0;
-  };
   using PolicyReady = PolicyCache<SocketPolicy>::Ready;
 
   void accept();
   void readHandshake(quint64 id);
   void tooManyUnjudged();
   void route(quint64 id);
-  void resolved(quint64 id);
   void askMaster(quint64 id);
   void askTargetPort(quint64 id);
   void connectTarget(quint64 id);
   void handOver(quint64 id);
   void bind(QWebSocket* ws);
   void pump(Link& link);
-  std::optional<Endpoint> endpoint(const Link& link, int port) const;
-  void withPolicy(const QString& host, int policyPort, const std::optional<Endpoint>& at, PolicyReady ready);
+  std::optional<TargetAddress::Endpoint> endpoint(const Link& link, int port) const;
+  void withPolicy(const QString& host, int policyPort, const std::optional<TargetAddress::Endpoint>& at, PolicyReady ready);
   void refuse(quint64 id, const QString& verdict, const QString& reason);
   void drop(quint64 id);
   Link* find(quint64 id);
