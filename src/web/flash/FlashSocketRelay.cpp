@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "web/flash/PageMarks.h"
-#include "web/flash/TargetAddress.h"
+#include "web/flash/SocketJudge.h"
 
 namespace {
 
@@ -25,11 +25,6 @@ constexpr int kCloseGraceMs = 5000;            // for a socket to send what it s
 
 QString withoutBrackets(const QString& host) {
   return host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) ? host.mid(1, host.size() - 2) : host;
-}
-
-QString hostPort(const QString& host, int port) {
-  const QString h = host.isEmpty() ? QStringLiteral("-") : host;
-  return (h.contains(QLatin1Char(':')) ? QLatin1Char('[') + h + QLatin1Char(']') : h) + QLatin1Char(':') + QString::number(port);
 }
 
 // A socket first sends what it holds, then goes; one that cannot in time is cut off.
@@ -61,7 +56,6 @@ struct FlashSocketRelay::Link {
   QString pageHost;  // its host, what the policy must name
   QString host;  // the target, as the movie named it
   int port = 0;
-  std::optional<TargetAddress> where;  // where the target may be reached, once judged
   bool handedOver = false;
   bool open = false;
   bool targetClosed = false;
@@ -70,8 +64,6 @@ struct FlashSocketRelay::Link {
   QByteArray early;       // the movie's bytes before the target stood
   qint64 budgeted = 0;    // bytes for the target taken from the budget, not written yet
   bool judged = false;   // its token was good: it holds a setup place
-  // Set for a judgement asked through the scheme: no socket, only the answer.
-  std::function<void(bool)> verdict;
 
   std::array<QObject*, 3> sockets() const { return {client.data(), ws.data(), target.data()}; }
 };
@@ -81,8 +73,7 @@ FlashSocketRelay::FlashSocketRelay(HostResolverRules rules, const QString& verdi
     : QObject(parent),
       m_listener(new QTcpServer(this)),
       m_websockets(new QWebSocketServer(QStringLiteral("Morvane"), QWebSocketServer::NonSecureMode, this)),
-      m_rules(std::move(rules)),
-      m_verdicts(verdictsFile),
+      m_judge(new SocketJudge(std::move(rules), verdictsFile, this)),
       m_budget(budget ? std::move(budget) : std::make_shared<MemoryBudget>(4 * kMaxQueued)) {
   quint32 words[4];
   QRandomGenerator::system()->fillRange(words);
@@ -102,9 +93,6 @@ FlashSocketRelay::~FlashSocketRelay() {
       if (o) disconnect(o, nullptr, this, nullptr);
     delete link;
   }
-  // The sockets asking for policies go with this object's children, after
-  // its members: one that closes then must not report to the policy cache.
-  for (QTcpSocket* socket : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) disconnect(socket, nullptr, nullptr, nullptr);
 }
 
 bool FlashSocketRelay::start() {
@@ -140,19 +128,14 @@ void FlashSocketRelay::judge(const QString& origin, const QString& host, int por
   const QUrl page(origin, QUrl::StrictMode);
   if (originOf(page).isEmpty() || originOf(page) != origin || host.isEmpty() || port < 1 || port > 65535) return done(false);
   // A page asks as often as it likes; only a few of its questions are judged at once.
-  const auto asking = std::count_if(m_links.cbegin(), m_links.cend(), [&](const Link* l) { return l->verdict && l->origin == origin; });
-  if (asking >= kMaxPerOrigin) return done(false);
-  const quint64 id = m_nextId++;
-  auto* link = new Link;
-  link->origin = origin;
-  link->pageHost = page.host();
-  link->host = withoutBrackets(host);
-  link->port = port;
-  link->judged = true;
-  link->verdict = std::move(done);
-  armSetup(id, *link, kSetupTimeoutMs);
-  m_links.insert(id, link);
-  route(id);
+  if (m_asking.value(origin) >= kMaxPerOrigin) return done(false);
+  ++m_asking[origin];
+  const SocketJudge::Ask ask{origin, page.host(), withoutBrackets(host), port};
+  m_judge->judge(ask, [this, ask, done = std::move(done)](const SocketJudge::Verdict& v) {
+    if (--m_asking[ask.origin] <= 0) m_asking.remove(ask.origin);
+    note(v.allowed() ? QStringLiteral("allowed") : v.verdict, v.reason, SocketJudge::pairOf(ask.host, ask.port), ask.origin);
+    done(v.allowed());
+  });
 }
 
 FlashSocketRelay::Link* FlashSocketRelay::find(quint64 id) { return m_links.value(id); }
@@ -244,14 +227,14 @@ void FlashSocketRelay::readHandshake(quint64 id) {
   // a page's own, or a shared one.
   int pending = 0, pendingOfPage = 0;
   for (const Link* l : std::as_const(m_links)) {
-    if (!l->judged || l->targetUp || l->verdict) continue;
+    if (!l->judged || l->targetUp) continue;
     ++pending;
     if (l->share == link->share) ++pendingOfPage;
   }
   if (pendingOfPage >= kMaxPendingPerPage || (pending >= kMaxPending && (pendingOfPage > 0 || pending >= kMaxPending + kMaxPendingPerPage)))
     return refuse(id, QStringLiteral("refused"), QStringLiteral("too many pending"));
   const auto sameOrigin = std::count_if(m_links.cbegin(), m_links.cend(),
-                                        [link](const Link* l) { return l != link && l->origin == link->origin && !l->verdict; });
+                                        [link](const Link* l) { return l != link && l->origin == link->origin; });
   if (sameOrigin >= kMaxPerOrigin) return refuse(id, QStringLiteral("refused"), QStringLiteral("too many connections"));
   link->judged = true;
   link->setup->start(kSetupTimeoutMs);
@@ -260,104 +243,19 @@ void FlashSocketRelay::readHandshake(quint64 id) {
 }
 
 void FlashSocketRelay::route(quint64 id) {
+  const Link* link = find(id);
+  m_judge->judge({link->origin, link->pageHost, link->host, link->port},
+                 [this, id](const SocketJudge::Verdict& v) {
+                   if (!find(id)) return;
+                   if (!v.allowed()) return refuse(id, v.verdict, v.reason);
+                   connectTarget(id, *v.at);
+                 });
+}
+
+void FlashSocketRelay::setLookup(network_address::Lookup lookup) { m_judge->setLookup(std::move(lookup)); }
+
+void FlashSocketRelay::connectTarget(quint64 id, const TargetAddress::Endpoint& at) {
   Link* link = find(id);
-  TargetAddress::judge(m_rules, m_lookup, link->pageHost, link->host, {link->port, SocketPolicy::kMasterPort},
-                       [this, alive = QPointer<FlashSocketRelay>(this), id](const TargetAddress& target) {
-                         if (!alive) return;
-                         Link* link = find(id);
-                         if (!link) return;
-                         if (target.verdict() != TargetAddress::Verdict::Allowed)
-                           return refuse(id,
-                                         target.verdict() == TargetAddress::Verdict::LocalNetwork ? QStringLiteral("refused")
-                                                                                                   : QStringLiteral("failed"),
-                                         target.reason());
-                         // One address, used for every connection to the host: the one judged.
-                         link->where = target;
-                         askMaster(id);
-                       });
-}
-
-void FlashSocketRelay::setLookup(network_address::Lookup lookup) {
-  m_lookup = lookup ? std::move(lookup) : network_address::systemLookup(this);
-}
-
-std::optional<TargetAddress::Endpoint> FlashSocketRelay::endpoint(const Link& link, int port) const {
-  return link.where ? link.where->endpoint(port) : std::nullopt;
-}
-
-void FlashSocketRelay::askMaster(quint64 id) {
-  Link* link = find(id);
-  withPolicy(link->host, SocketPolicy::kMasterPort, endpoint(*link, SocketPolicy::kMasterPort),
-             [this, id](const SocketPolicy& master) {
-               Link* link = find(id);
-               if (!link) return;
-               if (master.allows(link->pageHost, link->port)) return connectTarget(id);
-               if (link->port == SocketPolicy::kMasterPort || !master.letsOtherPortsDecide())
-                 return refuse(id, QStringLiteral("refused"), QStringLiteral("no policy"));
-               askTargetPort(id);
-             });
-}
-
-void FlashSocketRelay::askTargetPort(quint64 id) {
-  Link* link = find(id);
-  withPolicy(link->host, link->port, endpoint(*link, link->port), [this, id](const SocketPolicy& policy) {
-    Link* link = find(id);
-    if (!link) return;
-    if (policy.allows(link->pageHost, link->port)) return connectTarget(id);
-    refuse(id, QStringLiteral("refused"), QStringLiteral("no policy"));
-  });
-}
-
-void FlashSocketRelay::withPolicy(const QString& host, int policyPort, const std::optional<TargetAddress::Endpoint>& at,
-                                  PolicyReady ready) {
-  // Kept for the address it came from: the same name at another address is asked again.
-  const QString key = PolicyCache<SocketPolicy>::keyOf(QStringLiteral("socket://") + hostPort(host, policyPort),
-                                                       at ? hostPort(at->host, at->port) : QStringLiteral("-"));
-  if (!m_policies.want(key, std::move(ready))) return;
-
-  const auto done = [this, key](const SocketPolicy& policy) { m_policies.arrived(key, policy); };
-  if (!at) return done(SocketPolicy());
-
-  auto* socket = new QTcpSocket(this);
-  auto answer = std::make_shared<QByteArray>();
-  auto over = std::make_shared<bool>(false);
-  const auto finish = [socket, answer, over, done](bool complete) {
-    if (*over) return;
-    *over = true;
-    socket->abort();
-    socket->deleteLater();
-    done(complete ? SocketPolicy::parse(*answer) : SocketPolicy());
-  };
-  // Ended by a zero byte or by the connection closing; too much is no policy.
-  const auto take = [socket, answer, over, finish](bool closed) {
-    if (*over) return;
-    *answer += socket->read(kMaxPolicyBytes + 1 - answer->size());
-    if (answer->size() > kMaxPolicyBytes) return finish(false);
-    if (closed || answer->contains('\0')) finish(true);
-  };
-  connect(socket, &QTcpSocket::connected, socket, [socket] { socket->write(SocketPolicy::request()); });
-  connect(socket, &QTcpSocket::readyRead, socket, [take] { take(false); });
-  connect(socket, &QTcpSocket::disconnected, socket, [take] { take(true); });
-  connect(socket, &QTcpSocket::errorOccurred, socket, [finish, take](QAbstractSocket::SocketError error) {
-    error == QAbstractSocket::RemoteHostClosedError ? take(true) : finish(false);
-  });
-  QTimer::singleShot(kPolicyTimeoutMs, socket, [finish] { finish(false); });
-  socket->connectToHost(at->host, at->port);
-}
-
-void FlashSocketRelay::connectTarget(quint64 id) {
-  Link* link = find(id);
-  if (link->verdict) {
-    // Only asked: the answer, and the pair kept for the origin's next movies.
-    const QString pair = hostPort(link->host, link->port);
-    m_log.add(QStringLiteral("allowed"), {}, pair);
-    m_verdicts.remember(link->origin, pair);
-    const std::function<void(bool)> verdict = std::move(link->verdict);
-    drop(id);
-    return verdict(true);
-  }
-  const auto at = endpoint(*link, link->port);
-  if (!at) return refuse(id, QStringLiteral("failed"), QStringLiteral("name not found"));
   auto* target = new QTcpSocket(this);
   link->target = target;
   // What the WebSocket has not taken yet stays in the system's buffers, which slows the sender.
@@ -385,7 +283,7 @@ void FlashSocketRelay::connectTarget(quint64 id) {
     link->targetClosed = true;
     pump(*link);
   });
-  target->connectToHost(at->host, at->port);
+  target->connectToHost(at.host, static_cast<quint16>(at.port));
 }
 
 void FlashSocketRelay::handOver(quint64 id) {
@@ -402,7 +300,7 @@ void FlashSocketRelay::targetReady(quint64 id) {
   link->target->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   link->targetUp = true;
   link->setup->stop();
-  m_log.add(QStringLiteral("connected"), {}, hostPort(link->host, link->port));
+  m_log.add(QStringLiteral("connected"), {}, SocketJudge::pairOf(link->host, link->port));
   link->ws->sendTextMessage(QString::fromLatin1(kOpenMark));
   if (!link->early.isEmpty()) link->target->write(std::exchange(link->early, {}));
   pump(*link);  // what the target said at once
@@ -456,9 +354,7 @@ void FlashSocketRelay::pump(Link& link) {
 void FlashSocketRelay::refuse(quint64 id, const QString& verdict, const QString& reason) {
   Link* link = find(id);
   if (!link) return;
-  m_log.add(verdict, reason, hostPort(link->host, link->port));
-  qWarning().noquote() << "Flash socket relay:" << m_log.lines().last() << "for"
-                       << (link->origin.isEmpty() ? QStringLiteral("an unknown page") : link->origin);
+  note(verdict, reason, SocketJudge::pairOf(link->host, link->port), link->origin);
   if (link->client && !link->handedOver)
     link->client->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   // The player's socket has not opened yet (no mark): the code says why; a
@@ -470,12 +366,15 @@ void FlashSocketRelay::refuse(quint64 id, const QString& verdict, const QString&
     link->ws->close(static_cast<QWebSocketProtocol::CloseCode>(verdict == QLatin1String("refused") ? kRefusedCode : kFailedCode),
                     reason.left(100));
   }
-  // A pair the host no longer allows is no longer listed for the origin's movies.
-  if (reason == QLatin1String("no policy") || reason == QLatin1String("local network"))
-    m_verdicts.forget(link->origin, hostPort(link->host, link->port));
-  const std::function<void(bool)> answer = std::move(link->verdict);
   drop(id);
-  if (answer) answer(false);
+}
+
+void FlashSocketRelay::note(const QString& verdict, const QString& reason, const QString& pair, const QString& origin) {
+  m_log.add(verdict, reason, pair);
+  // A refusal is a warning: the movie sees only a failed socket.
+  if (verdict != QLatin1String("allowed") && verdict != QLatin1String("connected"))
+    qWarning().noquote() << "Flash socket relay:" << m_log.lines().last() << "for"
+                         << (origin.isEmpty() ? QStringLiteral("an unknown page") : origin);
 }
 
 void FlashSocketRelay::drop(quint64 id) {

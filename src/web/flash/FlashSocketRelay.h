@@ -15,6 +15,7 @@
 #include "web/flash/NetworkAddress.h"
 #include "web/flash/PolicyCache.h"
 #include "web/flash/SocketPolicy.h"
+#include "web/flash/SocketJudge.h"
 #include "web/flash/SocketVerdicts.h"
 #include "web/flash/TargetAddress.h"
 #include "web/flash/VerdictLog.h"
@@ -108,7 +109,8 @@ class FlashSocketRelay : public QObject {
   // one forgotten. At most kMaxPerOrigin questions of one origin are judged
   // at once; more are refused. `done` is not called once the relay is gone.
   void judge(const QString& origin, const QString& host, int port, std::function<void(bool allowed)> done);
-  SocketVerdicts& verdicts() { return m_verdicts; }
+  SocketVerdicts& verdicts() { return m_judge->verdicts(); }
+  SocketJudge& socketJudge() { return *m_judge; }
 
   // How a target's name becomes addresses (the system's resolver unless set;
   // an empty function sets it again), judged as the HTTP bridge judges them.
@@ -126,8 +128,6 @@ class FlashSocketRelay : public QObject {
   static constexpr int kMaxPendingPerPage = 8;
   static constexpr int kMaxUnjudged = 64;
   static constexpr int kHandshakeMs = 2000;
-  static constexpr int kPolicyTimeoutMs = 3000;
-  static constexpr qint64 kMaxPolicyBytes = 64 * 1024;
   static constexpr int kSetupTimeoutMs = 20000;
   static constexpr qint64 kMaxQueued = 16 * 1024 * 1024;
   // The relay's word to the player that the target stands, and its close codes.
@@ -137,21 +137,18 @@ class FlashSocketRelay : public QObject {
 
  private:
   struct Link;
-  using PolicyReady = PolicyCache<SocketPolicy>::Ready;
 
   void accept();
   void readHandshake(quint64 id);
   void tooManyUnjudged();
   void route(quint64 id);
-  void askMaster(quint64 id);
-  void askTargetPort(quint64 id);
-  void connectTarget(quint64 id);
+  void connectTarget(quint64 id, const TargetAddress::Endpoint& at);
   void handOver(quint64 id);
   void bind(QWebSocket* ws);
   void pump(Link& link);
-  std::optional<TargetAddress::Endpoint> endpoint(const Link& link, int port) const;
-  void withPolicy(const QString& host, int policyPort, const std::optional<TargetAddress::Endpoint>& at, PolicyReady ready);
   void refuse(quint64 id, const QString& verdict, const QString& reason);
+  // One line of the log; a refusal is also a warning.
+  void note(const QString& verdict, const QString& reason, const QString& pair, const QString& origin);
   void drop(quint64 id);
   Link* find(quint64 id);
   // The time a link has until it is set up (its handshake, or the whole setup); then it is refused.
@@ -162,13 +159,11 @@ class FlashSocketRelay : public QObject {
 
   QTcpServer* m_listener;
   QWebSocketServer* m_websockets;
-  HostResolverRules m_rules;
-  network_address::Lookup m_lookup;
   QByteArray m_secret;
-  SocketVerdicts m_verdicts;
+  SocketJudge* m_judge;  // policies, addresses and kept pairs: this class only carries bytes
+  QHash<QString, int> m_asking;  // questions being judged, by origin
   std::shared_ptr<MemoryBudget> m_budget;
   QHash<quint64, Link*> m_links;
   quint64 m_nextId = 1;
-  PolicyCache<SocketPolicy> m_policies;
   VerdictLog m_log;
 };

@@ -41,14 +41,16 @@ class PolicyCache {
 
   void arrived(const QString& key, const Policy& policy) {
     m_kept.removeIf([](typename QHash<QString, std::pair<Policy, QDeadlineTimer>>::iterator it) { return it->second.hasExpired(); });
-    m_kept.insert(key, {policy, QDeadlineTimer(kKeepMs)});
+    m_kept.insert(key, {policy, QDeadlineTimer(m_keepMs)});
     const QList<Ready> waiting = m_waiting.take(key);
     for (const Ready& f : waiting) f(policy);
   }
 
   void clear() { m_kept.clear(); }
+  void setKeepMs(int ms) { m_keepMs = ms; }
 
  private:
   QHash<QString, std::pair<Policy, QDeadlineTimer>> m_kept;
   QHash<QString, QList<Ready>> m_waiting;
+  int m_keepMs = kKeepMs;
 };

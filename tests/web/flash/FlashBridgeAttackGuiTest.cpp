@@ -823,6 +823,35 @@ TEST_F(FlashBridgeAttackTest, TheTotalHoldsAcrossPages) {
   EXPECT_EQ(seen([](const Request& r) { return r.path.startsWith(QLatin1String("/slow.gif?")); }), 12);
 }
 
+// A page whose requests hold every shared place still leaves another
+// page its first request: that one never waits behind the first page.
+TEST_F(FlashBridgeAttackTest, APageWithNothingUnderWayAlwaysStartsOne) {
+  FlashNetworkBridge::Limits limits;
+  limits.perPage = 4;
+  limits.total = 4;
+  limits.firstOfPage = 1;
+  limits.minBytesPerWindow = 0;
+  bridge()->setLimits(limits);
+  RecordingHttpServer& server = testServer();
+  Reply held = reply(kGif, "image/gif");
+  held.held = true;
+  server.setRoute(QStringLiteral("held.assets.test"), QStringLiteral("/first.gif"), held);
+  server.setRoute(QStringLiteral("calm.assets.test"), QStringLiteral("/first.gif"), reply(kGif, "image/gif"));
+  for (int i = 0; i < 6; ++i) send(QStringLiteral("h%1").arg(i), QStringLiteral("http://held.assets.test/first.gif?%1").arg(i));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return server.heldAnswers() == limits.total; }));
+  const std::unique_ptr<WebBrowser> other = openSecondPage(QStringLiteral("http://other.qzone.qq.com/bridge/attacker.html"));
+  ASSERT_TRUE(other);
+  sendFrom(other.get(), QStringLiteral("first"), QStringLiteral("http://calm.assets.test/first.gif"));
+  sendFrom(other.get(), QStringLiteral("second"), QStringLiteral("http://calm.assets.test/first.gif?2"));
+  EXPECT_EQ(resultIn(other.get(), QStringLiteral("first"), 10000), kGifLoaded);
+  EXPECT_EQ(resultIn(other.get(), QStringLiteral("second"), 10000), kGifLoaded) << "one at a time, each a first";
+  EXPECT_EQ(server.heldAnswers(), limits.total) << "the first page's still hold their places";
+  EXPECT_TRUE(gui_test::waitUntil([&] {
+    server.releaseHeld(server.heldAnswers());
+    return seen([](const Request& r) { return r.path.startsWith(QLatin1String("/first.gif")); }) == 8;
+  }, 30000));
+}
+
 // Places are the page's, not its frames': a page whose frames come from
 // many hosts holds no more of them than a page of one frame, and another
 // page's request goes at once while all of the first page's wait.

@@ -41,6 +41,7 @@ class FakeHost {
     });
   }
   quint16 port() const { return m_server.serverPort(); }
+  void setPolicy(const QByteArray& policy) { m_policy = policy; }
   int connections() const { return static_cast<int>(m_connections.size()); }
   QByteArray received(int i) const { return m_connections.at(i)->received; }
   QTcpSocket* socket(int i) const { return m_connections.at(i)->socket; }
@@ -459,6 +460,20 @@ TEST(FlashSocketRelay, ASlowTargetHoldsUpNoOtherSocket) {
   EXPECT_EQ(slow.socket().closeReason(), QStringLiteral("no policy"));
 }
 
+// A connection that never sends its handshake is let go after the
+// handshake's short time, long before a socket being set up gives up.
+TEST(FlashSocketRelay, AConnectionWithoutAHandshakeGoesBeforeASlowSetup) {
+  HangingBeside hosts;
+  Client slow(hosts.url("hang.test"), kPage);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slow.handshakeDone(); }, kWaitMs));
+  QTcpSocket idle;
+  idle.connectToHost(QHostAddress::LocalHost, hosts.relay->port());
+  ASSERT_TRUE(idle.waitForConnected(kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState || slow.closed(); }, kWaitMs));
+  EXPECT_EQ(idle.state(), QAbstractSocket::UnconnectedState);
+  EXPECT_FALSE(slow.closed()) << "the idle connection went first";
+}
+
 // Setup places are shared by page: whoever holds pages' tokens (a local
 // process a page handed them to) takes at most each page's share, and a
 // page with none being set up still gets its socket while every shared
@@ -550,6 +565,26 @@ TEST(FlashSocketRelay, AJudgementOnlyJudgesAndIsRemembered) {
   // Kept across a restart of the program.
   relay.reset();
   EXPECT_EQ(SocketVerdicts(file).allowed(kPage), QStringList{QStringLiteral("sock.test:7000")});
+}
+
+// A pair the host stops allowing is forgotten for the origin once its
+// policy is asked again.
+TEST(FlashSocketRelay, APairTheHostStopsAllowingIsForgotten) {
+  FakeHost master(policyDoc("<allow-access-from domain=\"*.example.com\" to-ports=\"7000\"/>"));
+  FakeHost target(QByteArray{});
+  const auto relay = relayFor(master, target);
+  relay->socketJudge().setPolicyKeepMs(0);
+  const auto judged = [&] {
+    std::optional<bool> answer;
+    relay->judge(kPage, QStringLiteral("sock.test"), kVirtualPort, [&](bool allowed) { answer = allowed; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kWaitMs));
+    return answer.value_or(false);
+  };
+  ASSERT_TRUE(judged());
+  ASSERT_EQ(relay->verdicts().allowed(kPage), QStringList{QStringLiteral("sock.test:7000")});
+  master.setPolicy(policyDoc("<allow-access-from domain=\"other.example.org\" to-ports=\"7000\"/>"));
+  EXPECT_FALSE(judged());
+  EXPECT_EQ(relay->verdicts().allowed(kPage), QStringList());
 }
 
 // A page asks as often as it likes: a few of its questions are judged at
