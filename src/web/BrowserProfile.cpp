@@ -17,10 +17,8 @@
 #include "platform/desktop/MessageBox.h"
 #include "web/DownloadKeeper.h"
 #include "web/flash/FlashPlayerFiles.h"
-#include "web/flash/FlashNetworkBridge.h"
 #include "web/flash/FlashPlayer.h"
 #include "web/flash/PlayerRequestFilter.h"
-#include "web/flash/PlayerSchemeHandler.h"
 
 namespace {
 
@@ -117,6 +115,8 @@ void BrowserProfile::openStorage() {
   m_profile = new QWebEngineProfile();
 }
 
+PlayerRequestFilter* BrowserProfile::playerRequestFilter() const { return m_flashPlayer->requestFilter(); }
+
 void BrowserProfile::installScripts() {
   // Games play their sound from the start, as they did with the plug-in.
   m_profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -131,10 +131,7 @@ void BrowserProfile::installScripts() {
   m_playerError = files.error();
   m_playerUsable = files.usable();
   m_flashPlayer = new FlashPlayer(files, m_profile->cookieStore(), m_persistent ? m_storageFolder : QString(), m_profile);
-  m_profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(), new PlayerSchemeHandler(*m_flashPlayer, m_flashPlayer));
-  FlashNetworkBridge* bridge = m_flashPlayer->bridge();
-  m_playerRequestFilter = new PlayerRequestFilter([bridge](const QUrl& url) { bridge->noteBlocked(url); }, m_flashPlayer);
-  m_profile->setUrlRequestInterceptor(m_playerRequestFilter);
+  m_flashPlayer->install(m_profile);
 
   QWebEngineScript player;
   player.setName(QStringLiteral("morvane-flash-player"));

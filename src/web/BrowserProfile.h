@@ -55,7 +55,7 @@ class BrowserProfile {
 
   FlashPlayer* flashPlayer() const { return m_flashPlayer; }
   // Installed on the profile as its request interceptor.
-  PlayerRequestFilter* playerRequestFilter() const { return m_playerRequestFilter; }
+  PlayerRequestFilter* playerRequestFilter() const;
   bool playerUsable() const { return m_playerUsable; }
   QString playerFolder() const { return m_playerFolder; }
   QString playerError() const { return m_playerError; }
@@ -86,7 +86,6 @@ class BrowserProfile {
   QString m_cacheFolder;
   QString m_problem;
   FlashPlayer* m_flashPlayer = nullptr;
-  PlayerRequestFilter* m_playerRequestFilter = nullptr;
   bool m_playerUsable = false;
   QString m_playerFolder;
   QString m_playerError;

@@ -246,11 +246,11 @@ class PageScriptsTest : public BrowserWindowTest {
   }
   QString proxyUrl(const QString& host, int port) const { return relay()->proxyUrl(m_origin, host, port); }
 
-  // The pairs asked of the program ("net/socket"), "host:port" each, in order.
+  // The pairs asked of the program ("net/may-connect"), "host:port" each, in order.
   QStringList socketQuestions() const {
     QStringList out;
     for (const QUrl& u : m_questions.asked) {
-      if (u.path() != QLatin1String("/socket")) continue;
+      if (u.path() != QLatin1String("/may-connect")) continue;
       const QUrlQuery q(u);
       out << q.queryItemValue(QStringLiteral("h"), QUrl::FullyDecoded) + QLatin1Char(':') +
                  q.queryItemValue(QStringLiteral("p"), QUrl::FullyDecoded);
@@ -276,7 +276,7 @@ TEST_F(PageScriptsTest, TheMissingProxyLineIsReadAndNothingElse) {
   EXPECT_TRUE(served.contains(QStringLiteral("ruffle.js")) && served.contains(QStringLiteral("movies.js")) &&
               served.contains(QStringLiteral("core.ruffle.stand.js")))
       << served.join(QLatin1Char(' ')).toStdString();
-  EXPECT_EQ(questionsAt(QStringLiteral("/sockets")), 1);
+  EXPECT_EQ(questionsAt(QStringLiteral("/relay")), 1);
 
   const struct {
     const char* call;
@@ -318,7 +318,7 @@ TEST_F(PageScriptsTest, TheMissingProxyLineIsReadAndNothingElse) {
   EXPECT_EQ(asked, expected);
   // Each question is the host and the port, and nothing more.
   for (const QUrl& u : m_questions.asked) {
-    if (u.path() == QLatin1String("/socket")) {
+    if (u.path() == QLatin1String("/may-connect")) {
       EXPECT_EQ(QUrlQuery(u).queryItems().size(), 2) << u.toString().toStdString();
     }
   }

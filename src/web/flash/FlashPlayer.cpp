@@ -9,12 +9,15 @@
 #include <QPointer>
 #include <QUrlQuery>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 
 #include "web/flash/FlashNetworkBridge.h"
 #include "web/flash/FlashSocketRelay.h"
 #include "web/flash/HostResolverRules.h"
 #include "web/flash/PlayerPageMark.h"
+#include "web/flash/PlayerRequestFilter.h"
+#include "web/flash/PlayerSchemeHandler.h"
 #include "web/flash/SocketVerdicts.h"
 
 namespace {
@@ -53,6 +56,13 @@ FlashSocketRelay* FlashPlayer::relay() {
   return m_relay.get();
 }
 
+void FlashPlayer::install(QWebEngineProfile* profile) {
+  profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(), new PlayerSchemeHandler(*this, this));
+  FlashNetworkBridge* bridge = m_bridge.get();
+  m_requestFilter = new PlayerRequestFilter([bridge](const QUrl& url) { bridge->noteBlocked(url); }, this);
+  profile->setUrlRequestInterceptor(m_requestFilter);
+}
+
 void FlashPlayer::markPage(QWebEnginePage* page) {
   page->setUrlRequestInterceptor(new PlayerPageMark(m_marks.newMark(), page));
 }
@@ -80,7 +90,7 @@ void FlashPlayer::serveMoviesScript(QWebEngineUrlRequestJob* job) {
   replyWith(job, FlashPlayerFiles::mimeType(FlashPlayerFiles::moviesPath()), m_moviesScript);
 }
 
-void FlashPlayer::answerSockets(QWebEngineUrlRequestJob* job) {
+void FlashPlayer::answerRelay(QWebEngineUrlRequestJob* job) {
   const QString origin = FlashSocketRelay::originOf(job->initiator());
   FlashSocketRelay* sockets = origin.isEmpty() ? nullptr : relay();
   QJsonObject answer{{QStringLiteral("relay"), sockets ? sockets->proxyBase(origin, pageOf(job)) : QString()}};
@@ -88,7 +98,7 @@ void FlashPlayer::answerSockets(QWebEngineUrlRequestJob* job) {
   replyJson(job, answer);
 }
 
-void FlashPlayer::answerSocket(QWebEngineUrlRequestJob* job) {
+void FlashPlayer::answerMayConnect(QWebEngineUrlRequestJob* job) {
   const QString origin = FlashSocketRelay::originOf(job->initiator());
   const QUrlQuery query(job->requestUrl());
   bool portOk = false;

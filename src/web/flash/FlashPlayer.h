@@ -13,6 +13,8 @@ class FlashNetworkBridge;
 class FlashSocketRelay;
 class QWebEngineCookieStore;
 class QWebEnginePage;
+class QWebEngineProfile;
+class PlayerRequestFilter;
 class QWebEngineUrlRequestJob;
 
 // The Flash player of one browser profile, and the one owner of all it
@@ -37,6 +39,12 @@ class FlashPlayer : public QObject {
   // Names served so far, in order: what pages actually fetched.
   QStringList served() const { return m_served; }
 
+  // Serves `profile`'s pages: the player's scheme handler (PlayerSchemeHandler)
+  // and the filter that lets only scripts' requests reach the network routes
+  // (PlayerRequestFilter), installed into the profile.
+  void install(QWebEngineProfile* profile);
+  PlayerRequestFilter* requestFilter() const { return m_requestFilter; }
+
   // Marks the page's requests to the network routes as its own (PageMarks):
   // the page's frames, whatever their origins, share the page's places.
   void markPage(QWebEnginePage* page);
@@ -48,12 +56,12 @@ class FlashPlayer : public QObject {
   // The scheme's handlers, by what was asked.
   void serveFile(QWebEngineUrlRequestJob* job);
   void serveMoviesScript(QWebEngineUrlRequestJob* job);
-  // "net/sockets": the relay's address for the asking origin and the pairs
+  // "net/relay": the relay's address for the asking origin and the pairs
   // its movies were allowed before, as {"relay": "...", "pairs": [...]}.
-  void answerSockets(QWebEngineUrlRequestJob* job);
-  // "net/socket?h=<host>&p=<port>": whether the origin's movies may use that
+  void answerRelay(QWebEngineUrlRequestJob* job);
+  // "net/may-connect?h=<host>&p=<port>": whether the origin's movies may use that
   // socket, as {"allowed": true|false}, judged by the relay.
-  void answerSocket(QWebEngineUrlRequestJob* job);
+  void answerMayConnect(QWebEngineUrlRequestJob* job);
 
  private:
   FlashSocketRelay* relay();
@@ -69,5 +77,6 @@ class FlashPlayer : public QObject {
   std::unique_ptr<FlashSocketRelay> m_relay;
   bool m_relayTried = false;
   QByteArray m_moviesScript;
+  PlayerRequestFilter* m_requestFilter = nullptr;
   QStringList m_served;
 };

@@ -129,8 +129,8 @@ QByteArray FlashPlayerFiles::moviesScript() {
   script += QStringLiteral("})();\n");
   return fillIn(script, {{QStringLiteral("MORVANE_BASE"), jsonString(publicPath())},
                          {QStringLiteral("MORVANE_BRIDGE"), jsonString(bridgeUrl())},
-                         {QStringLiteral("MORVANE_SOCKETS"), jsonString(urlOf(netHost(), socketsPath()))},
-                         {QStringLiteral("MORVANE_SOCKET"), jsonString(urlOf(netHost(), socketPath()))}})
+                         {QStringLiteral("MORVANE_RELAY"), jsonString(urlOf(netHost(), relayPath()))},
+                         {QStringLiteral("MORVANE_MAY_CONNECT"), jsonString(urlOf(netHost(), mayConnectPath()))}})
       .toUtf8();
 }
 

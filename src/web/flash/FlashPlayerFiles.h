@@ -25,10 +25,10 @@ class FlashPlayerFiles {
   static QString netPath() { return QStringLiteral("/fetch"); }
   static QString bridgeUrl() { return urlOf(netHost(), netPath()); }
   // Where a page's movie script asks about its sockets: the relay's address
-  // and the pairs allowed before ("net/sockets"), and whether one more pair
-  // may be used ("net/socket?h=<host>&p=<port>").
-  static QString socketsPath() { return QStringLiteral("/sockets"); }
-  static QString socketPath() { return QStringLiteral("/socket"); }
+  // and the pairs allowed before ("net/relay"), and whether one more pair
+  // may be used ("net/may-connect?h=<host>&p=<port>").
+  static QString relayPath() { return QStringLiteral("/relay"); }
+  static QString mayConnectPath() { return QStringLiteral("/may-connect"); }
   // The script that makes the page's movie elements the movies' handles,
   // served at "morvane-player://flash/movies.js" to documents with Flash content.
   static QString moviesHost() { return QStringLiteral("flash"); }

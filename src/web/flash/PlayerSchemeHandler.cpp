@@ -35,7 +35,7 @@ void PlayerSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   if (initiator != QLatin1String("http") && initiator != QLatin1String("https"))
     return job->fail(QWebEngineUrlRequestJob::RequestDenied);
   if (url.path() == FlashPlayerFiles::netPath()) return m_player.bridge()->handle(job, m_player.shareOf(job));
-  if (url.path() == FlashPlayerFiles::socketsPath()) return m_player.answerSockets(job);
-  if (url.path() == FlashPlayerFiles::socketPath()) return m_player.answerSocket(job);
+  if (url.path() == FlashPlayerFiles::relayPath()) return m_player.answerRelay(job);
+  if (url.path() == FlashPlayerFiles::mayConnectPath()) return m_player.answerMayConnect(job);
   job->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }

@@ -103,8 +103,8 @@ TEST(FlashPlayerFiles, EveryPlaceholderOfEveryScriptIsFilled) {
       {{QStringLiteral("FlashMovies.js"), QStringLiteral("movies/MovieRequests.js"), QStringLiteral("movies/MovieSockets.js"),
         QStringLiteral("movies/MoviePlayers.js"), QStringLiteral("movies/MovieHandles.js")},
        QString::fromUtf8(FlashPlayerFiles::moviesScript()),
-       {QStringLiteral("\"morvane-player://ruffle/\""), QStringLiteral("\"morvane-player://net/sockets\""),
-        QStringLiteral("\"morvane-player://net/socket\""), QStringLiteral("\"") + FlashPlayerFiles::bridgeUrl() + QStringLiteral("\"")}},
+       {QStringLiteral("\"morvane-player://ruffle/\""), QStringLiteral("\"morvane-player://net/relay\""),
+        QStringLiteral("\"morvane-player://net/may-connect\""), QStringLiteral("\"") + FlashPlayerFiles::bridgeUrl() + QStringLiteral("\"")}},
   };
   for (const auto& c : cases) {
     int named = 0;

@@ -9,7 +9,7 @@ const globals = require('globals');
 const movieParts = ['routeMovieRequests', 'movieSockets', 'relaySockets', 'moviePlayers', 'movieHandles'];
 // The program fills these in before a page gets a script.
 const filledIn = ['MORVANE_BASE', 'MORVANE_CONFIG', 'MORVANE_SELECTOR', 'MORVANE_VERSION', 'MORVANE_MOVIES',
-                  'MORVANE_BRIDGE', 'MORVANE_SOCKETS', 'MORVANE_SOCKET'];
+                  'MORVANE_BRIDGE', 'MORVANE_RELAY', 'MORVANE_MAY_CONNECT'];
 const readonly = (names) => Object.fromEntries(names.map((name) => [name, 'readonly']));
 
 module.exports = [

@@ -10,7 +10,7 @@ function movieSockets(page, restartMovies) {
     return page.viaXhr(url).then(function (r) { return r.json(); });
   };
   var isPair = function (p) { return typeof p === 'string' && /^[^\s/,]+:\d{1,5}$/.test(p); };
-  var ready = ask(MORVANE_SOCKETS).then(function (answer) {
+  var ready = ask(MORVANE_RELAY).then(function (answer) {
     relay = answer && typeof answer.relay === 'string' ? answer.relay : '';
     socketPairs = answer && Array.isArray(answer.pairs) ? answer.pairs.filter(isPair).slice(-64) : [];
   }, function () { /* no relay: movies start without sockets */ });
@@ -30,7 +30,7 @@ function movieSockets(page, restartMovies) {
     var pair = host + ':' + port;
     if (!relay || socketPairs.indexOf(pair) >= 0 || asked[pair]) return;  // one more start per new pair, never more
     asked[pair] = true;
-    ask(MORVANE_SOCKET + '?h=' + encodeURIComponent(host) + '&p=' + port).then(function (answer) {
+    ask(MORVANE_MAY_CONNECT + '?h=' + encodeURIComponent(host) + '&p=' + port).then(function (answer) {
       if (!answer || answer.allowed !== true) return;
       socketPairs.push(pair);
       restartMovies();
