@@ -156,4 +156,111 @@ TEST_F(BridgeMemory, AnOrdinaryRequestWhileHostileAnswersStream) {
   }
 }
 
+// Another page's ordinary image while one page holds answers from many
+// frames: 12 frames of 12 hosts, each asking for four answers that trickle
+// at 20 bytes a second. The frames share their page's places.
+TEST_F(BridgeMemory, AnOrdinaryRequestWhileOnePagesFramesHoldTrickles) {
+  RecordingHttpServer& server = testServer();
+  RecordingHttpServer::Reply page;
+  page.body = kPullPage;
+  server.setRoute(QStringLiteral("/bench/pull.html"), page);
+  RecordingHttpServer::Reply holder;
+  holder.body = QByteArray(kPullPage) + "<script>pull('drip.assets.test', '/drip.gif?' + location.host, 4);</script>";
+  server.setRoute(QStringLiteral("/bench/holder.html"), holder);
+  RecordingHttpServer::Reply drip;
+  drip.contentType = "image/gif";
+  drip.body = QByteArray("GIF89a") + QByteArray(4096, '\0');
+  drip.dripMs = 50;
+  server.setRoute(QStringLiteral("drip.assets.test"), QStringLiteral("/drip.gif"), drip);
+  RecordingHttpServer::Reply gif;
+  gif.contentType = "image/gif";
+  gif.body = QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) + QByteArray(50, '\0');
+  server.setRoute(QStringLiteral("plain.assets.test"), QStringLiteral("/small.gif"), gif);
+  ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/bench/pull.html")));
+  WebBrowser other(gui_test::session().browserProfile());
+  other.resize(320, 240);
+  other.show();
+  bool loaded = false;
+  QObject::connect(other.page(), &QWebEnginePage::loadFinished, &other, [&](bool) { loaded = true; });
+  other.Navigate(QStringLiteral("http://other.qzone.qq.com/bench/pull.html"));
+  ASSERT_TRUE(gui_test::waitUntil([&] { return loaded; }, 20000));
+
+  constexpr int kOrdinary = 20;
+  std::printf("\n| while the first page's frames hold | frames | ordinary requests | median ms | slowest ms | all loaded |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const int frames : {0, 12}) {
+    gui_test::evaluateInPage(m_browser, QStringLiteral("for (var f = 0; f < %1; f++) { var e = document.createElement('iframe');"
+                                                       " e.src = 'http://holder' + f + '.assets.test/bench/holder.html';"
+                                                       " document.body.appendChild(e); } 0")
+                                            .arg(frames));
+    if (frames) gui_test::waitUntil([&] { return server.count([](const auto& r) { return r.path.startsWith(QLatin1String("/drip.gif")); }) >= 4; }, 20000);
+    gui_test::waitUntil([] { return false; }, 1000);  // the frames' requests queue
+    gui_test::evaluateInPage(&other, QStringLiteral("__done = 0, __ms = [], 0"));
+    for (int i = 0; i < kOrdinary; ++i) {
+      gui_test::evaluateInPage(&other, QStringLiteral("pull('plain.assets.test', '/small.gif', 1), 0"));
+      gui_test::waitUntil([&] { return gui_test::evaluateInPage(&other, QStringLiteral("__done")).toInt() > i; }, 120000);
+    }
+    QList<double> ms;
+    for (const QVariant& v : gui_test::evaluateInPage(&other, QStringLiteral("__ms")).toList()) ms << v.toDouble();
+    const double slowest = ms.isEmpty() ? -1 : *std::max_element(ms.cbegin(), ms.cend());
+    std::printf("| trickling answers, 4 per frame | %d | %d | %.1f | %.1f | %s |\n", frames, kOrdinary, median(ms), slowest,
+                ms.size() == kOrdinary ? "yes" : "no");
+  }
+}
+
+// The program's memory while one page queues 128 posts of 1 MiB behind its
+// own four places, held by answers that do not come.
+TEST_F(BridgeMemory, OnePageQueuesLargePosts) {
+  RecordingHttpServer& server = testServer();
+  RecordingHttpServer::Reply page;
+  page.body = "<!doctype html><script>window.__done = 0; window.__failed = 0;"
+              "function post(n, size) { var body = btoa('x'.repeat(size)); for (var i = 0; i < n; i++) {"
+              "var x = new XMLHttpRequest(); x.open('GET', 'morvane-player://net/fetch?m=POST&t=application%2Fx-amf&u=' +"
+              "encodeURIComponent('http://gateway.assets.test/amf?' + i) + '&b=' + encodeURIComponent(body));"
+              "x.onload = function () { __done++; }; x.onerror = function () { __failed++; }; x.send(); } }"
+              "function hold() { for (var i = 0; i < 4; i++) { var x = new XMLHttpRequest();"
+              "x.open('GET', 'morvane-player://net/fetch?m=GET&u=' + encodeURIComponent('http://held.assets.test/h.gif?' + i));"
+              "x.send(); } }</script>";
+  server.setRoute(QStringLiteral("/bench/posts.html"), page);
+  RecordingHttpServer::Reply policy;
+  policy.contentType = "text/x-cross-domain-policy";
+  policy.body = "<cross-domain-policy><allow-access-from domain=\"*\"/></cross-domain-policy>";
+  server.setRoute(QStringLiteral("gateway.assets.test"), QStringLiteral("/crossdomain.xml"), policy);
+  RecordingHttpServer::Reply amf;
+  amf.contentType = "application/x-amf";
+  amf.body = "ok";
+  server.setRoute(QStringLiteral("gateway.assets.test"), QStringLiteral("/amf"), amf);
+  RecordingHttpServer::Reply held;
+  held.contentType = "image/gif";
+  held.body = "GIF89a";
+  held.held = true;
+  server.setRoute(QStringLiteral("held.assets.test"), QStringLiteral("/h.gif"), held);
+  ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/bench/posts.html")));
+  FlashNetworkBridge* bridge = gui_test::session().browserProfile().flashPlayer()->bridge();
+  const qint64 logStart = bridge->logCount();
+  gui_test::evaluateInPage(m_browser, QStringLiteral("hold(), 0"));
+  gui_test::waitUntil([&] { return server.heldAnswers() >= 4; }, 20000);
+  const double before = residentMiB();
+  double peak = before;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentMiB()); });
+  sampler.start(20);
+  constexpr int kPosts = 128;
+  gui_test::evaluateInPage(m_browser, QStringLiteral("post(%1, %2), 0").arg(kPosts).arg(1024 * 1024 - 64));
+  gui_test::waitUntil([&] { return gui_test::evaluateInPage(m_browser, QStringLiteral("__failed")).toInt() >= kPosts - 16; }, 120000);
+  const int refusedAtOnce = gui_test::evaluateInPage(m_browser, QStringLiteral("__failed")).toInt();
+  server.releaseHeld(server.heldAnswers());
+  gui_test::waitUntil([&] {
+    return gui_test::evaluateInPage(m_browser, QStringLiteral("__done + __failed")).toInt() >= kPosts;
+  }, 120000);
+  sampler.stop();
+  const QStringList verdicts = bridge->logSince(logStart);
+  std::printf("\n| one page queues %d posts of 1 MiB | RSS before MiB | peak MiB | refused at once | posted | refused for the budget |\n",
+              kPosts);
+  std::printf("|---|---|---|---|---|---|\n");
+  std::printf("| behind its 4 held places | %.0f | %.0f | %d | %d | %lld |\n", before, peak, refusedAtOnce,
+              gui_test::evaluateInPage(m_browser, QStringLiteral("__done")).toInt(),
+              static_cast<long long>(verdicts.filter(QStringLiteral("refused:memory budget")).size()));
+}
+
 }  // namespace

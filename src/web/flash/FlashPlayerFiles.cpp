@@ -73,7 +73,7 @@ const char kFlashSelector[] =
 // The script's text without its comment lines, with each MORVANE_NAME replaced by its value.
 QString fillIn(const QString& source, const QHash<QString, QString>& values) {
   static const QRegularExpression commentLine(QStringLiteral("^\\s*//[^\\n]*\\n"), QRegularExpression::MultilineOption);
-  static const QRegularExpression name(QStringLiteral("\\bMORVANE_[A-Z]+\\b"));
+  static const QRegularExpression name(QStringLiteral("\\bMORVANE_[A-Z]+(?:_[A-Z]+)*\\b"));
   QString script = source;
   script.remove(commentLine);
   QString out;

@@ -90,7 +90,7 @@ TEST(FlashPlayerFiles, InjectionConfiguresThePlayerAndLoadsItFromOurScheme) {
 // Every MORVANE_ name a script's source holds is filled in what the pages get,
 // with the value the program means; a name left over is a syntax error in every page.
 TEST(FlashPlayerFiles, EveryPlaceholderOfEveryScriptIsFilled) {
-  const QRegularExpression placeholder(QStringLiteral("\\bMORVANE_[A-Z]+\\b"));
+  const QRegularExpression placeholder(QStringLiteral("\\bMORVANE_[A-Z]+(?:_[A-Z]+)*\\b"));
   const QString sources = QString::fromLocal8Bit(qgetenv("MORVANE_SOURCE_DIR")) + QStringLiteral("/src/web/scripts/");
   const struct {
     QStringList files;  // what the script is made of
@@ -100,7 +100,7 @@ TEST(FlashPlayerFiles, EveryPlaceholderOfEveryScriptIsFilled) {
       {{QStringLiteral("FlashPageScript.js")},
        FlashPlayerFiles::injectionScript(),
        {QStringLiteral("\"morvane-player://ruffle/\""), QStringLiteral("\"WIN 32,0,0,0\""), QStringLiteral("\"autoplay\":\"on\"")}},
-      {{QStringLiteral("FlashMovies.js"), QStringLiteral("movies/MovieRequests.js"), QStringLiteral("movies/MovieSockets.js"),
+      {{QStringLiteral("FlashMovies.js"), QStringLiteral("movies/MovieRequests.js"), QStringLiteral("movies/MovieSockets.js"), QStringLiteral("movies/RelaySockets.js"),
         QStringLiteral("movies/MoviePlayers.js"), QStringLiteral("movies/MovieHandles.js")},
        QString::fromUtf8(FlashPlayerFiles::moviesScript()),
        {QStringLiteral("\"morvane-player://ruffle/\""), QStringLiteral("\"morvane-player://net/relay\""),
