@@ -214,10 +214,11 @@ TEST_F(BridgeMemory, OnePageQueuesLargePosts) {
   RecordingHttpServer& server = testServer();
   RecordingHttpServer::Reply page;
   page.body = "<!doctype html><script>window.__done = 0; window.__failed = 0;"
-              "function post(n, size) { var body = btoa('x'.repeat(size)); for (var i = 0; i < n; i++) {"
-              "var x = new XMLHttpRequest(); x.open('GET', 'morvane-player://net/fetch?m=POST&t=application%2Fx-amf&u=' +"
-              "encodeURIComponent('http://gateway.assets.test/amf?' + i) + '&b=' + encodeURIComponent(body));"
-              "x.onload = function () { __done++; }; x.onerror = function () { __failed++; }; x.send(); } }"
+              "function post(n, size) { var body = encodeURIComponent(btoa('x'.repeat(size))), i = 0;"
+              "  (function next() { if (i >= n) return;"  // one at a time, so the page never hangs building them
+              "    var x = new XMLHttpRequest(); x.open('GET', 'morvane-player://net/fetch?m=POST&t=application%2Fx-amf&u=' +"
+              "    encodeURIComponent('http://gateway.assets.test/amf?' + i++) + '&b=' + body);"
+              "    x.onload = function () { __done++; }; x.onerror = function () { __failed++; }; x.send(); setTimeout(next, 0); })(); }"
               "function hold() { for (var i = 0; i < 4; i++) { var x = new XMLHttpRequest();"
               "x.open('GET', 'morvane-player://net/fetch?m=GET&u=' + encodeURIComponent('http://held.assets.test/h.gif?' + i));"
               "x.send(); } }</script>";

@@ -19,6 +19,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWidget>
+#include <memory>
 
 #include "app/ProgramSession.h"
 #include "platform/desktop/MessageBox.h"
@@ -138,15 +139,21 @@ QImage screenArea(const QRect& area) {
   return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
-QVariant evaluateInPage(WebBrowser* browser, const QString& script) {
-  QVariant result;
-  bool done = false;
-  browser->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
-    result = v;
-    done = true;
+QVariant evaluateInPage(WebBrowser* browser, const QString& script) { return evaluateInPage(browser->page(), script); }
+
+QVariant evaluateInPage(QWebEnginePage* page, const QString& script) {
+  // Shared with the callback: an answer that comes after the wait gave up (a page that hangs) finds it still there.
+  struct Answer {
+    QVariant result;
+    bool done = false;
+  };
+  const auto answer = std::make_shared<Answer>();
+  page->runJavaScript(script, QWebEngineScript::MainWorld, [answer](const QVariant& v) {
+    answer->result = v;
+    answer->done = true;
   });
-  waitUntil([&] { return done; }, 10000);
-  return result;
+  waitUntil([&] { return answer->done; }, 10000);
+  return answer->result;
 }
 
 void xClick(const QPoint& global, int button) {

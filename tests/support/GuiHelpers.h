@@ -12,6 +12,7 @@ class QVariant;
 class QString;
 class ProgramSession;
 class WebBrowser;
+class QWebEnginePage;
 
 namespace gui_test {
 
@@ -33,6 +34,7 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 // Runs `script` in the page's own world (where its scripts keep their state)
 // and waits for the result.
 QVariant evaluateInPage(WebBrowser* browser, const QString& script);
+QVariant evaluateInPage(QWebEnginePage* page, const QString& script);
 
 // Clicks with the X server's own pointer, as a user would, through xdotool.
 // The pointer rests on the point before the press, as a hand would leave it.

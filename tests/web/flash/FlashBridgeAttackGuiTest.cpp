@@ -140,16 +140,7 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
     return evaluateIn(page, QStringLiteral("__r[%1] || ''").arg(quoted(tag.toUtf8()))).toString();
   }
   // As gui_test::evaluateInPage, for any page of the profile.
-  static QVariant evaluateIn(QWebEnginePage* page, const QString& script) {
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
-      result = v;
-      done = true;
-    });
-    gui_test::waitUntil([&] { return done; }, 10000);
-    return result;
-  }
+  static QVariant evaluateIn(QWebEnginePage* page, const QString& script) { return gui_test::evaluateInPage(page, script); }
   // The attacker's page in a page of the program's profile that is not the
   // program's own page class: none of its refusals, only the profile's and
   // the bridge's. Null when it did not load.
