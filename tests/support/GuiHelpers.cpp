@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "app/ProgramSession.h"
+#include "web/BrowserProfile.h"
 #include "platform/desktop/MessageBox.h"
 #include "startup/Form0.h"
 #include "support/RecordingHttpServer.h"
@@ -37,6 +38,13 @@ ProgramSession* g_session = nullptr;
 
 void setSession(ProgramSession* session) { g_session = session; }
 ProgramSession& session() { return *g_session; }
+
+QString flashPlayerMissing() {
+  const BrowserProfile& browser = session().browserProfile();
+  if (browser.playerUsable()) return {};
+  return QStringLiteral("the Flash player's files are missing from %1 (%2): run `npm ci` in third_party/ruffle")
+      .arg(browser.playerFolder(), browser.playerError());
+}
 
 void closeAllWindows() {
   for (int round = 0; round < 3; ++round) {

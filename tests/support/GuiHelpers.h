@@ -18,6 +18,9 @@ namespace gui_test {
 
 // The run of the program the test process holds (made by the test main).
 ProgramSession& session();
+// Empty when the session's Flash player has its files; else what is missing and how to get it,
+// for the tests that play movies to say instead of waiting for a movie that cannot start.
+QString flashPlayerMissing();
 void setSession(ProgramSession* session);
 
 // What a new process would hold: nothing told yet, no zoom chosen in the run,

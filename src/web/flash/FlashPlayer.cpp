@@ -57,10 +57,27 @@ FlashSocketRelay* FlashPlayer::relay() {
 }
 
 void FlashPlayer::install(QWebEngineProfile* profile) {
-  profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(), new PlayerSchemeHandler(*this, this));
+  profile->installUrlSchemeHandler(FlashPlayerFiles::scheme(),
+                                   new PlayerSchemeHandler([this](QWebEngineUrlRequestJob* job) { route(job); }, this));
   FlashNetworkBridge* bridge = m_bridge.get();
   m_requestFilter = new PlayerRequestFilter([bridge](const QUrl& url) { bridge->noteBlocked(url); }, this);
   profile->setUrlRequestInterceptor(m_requestFilter);
+}
+
+void FlashPlayer::route(QWebEngineUrlRequestJob* job) {
+  const QUrl url = job->requestUrl();
+  const QString host = url.host();
+  if (host == FlashPlayerFiles::host()) return serveFile(job);
+  if (host == FlashPlayerFiles::moviesHost() && url.path() == FlashPlayerFiles::moviesPath()) return serveMoviesScript(job);
+  if (host != FlashPlayerFiles::netHost()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+  // The network is used in a page's name, with its rights: only a page of the web may ask.
+  const QString initiator = job->initiator().scheme();
+  if (initiator != QLatin1String("http") && initiator != QLatin1String("https"))
+    return job->fail(QWebEngineUrlRequestJob::RequestDenied);
+  if (url.path() == FlashPlayerFiles::netPath()) return m_bridge->handle(job, shareOf(job));
+  if (url.path() == FlashPlayerFiles::relayPath()) return answerRelay(job);
+  if (url.path() == FlashPlayerFiles::mayConnectPath()) return answerMayConnect(job);
+  job->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }
 
 void FlashPlayer::markPage(QWebEnginePage* page) {

@@ -21,9 +21,10 @@ class QWebEngineUrlRequestJob;
 // needs: the player's files, the HTTP bridge for the movies' loads from
 // other hosts, and the socket relay for their sockets (started when a page
 // first asks for its sockets). Pages reach all of it through one scheme,
-// whose handler (PlayerSchemeHandler) only routes, behind a filter
-// (PlayerRequestFilter) that lets only scripts' requests through; this class
-// answers the pages' questions about their sockets.
+// which this class routes (PlayerSchemeHandler takes only GET), behind a
+// filter (PlayerRequestFilter) that lets only scripts' requests through; it
+// also marks each page's requests as the page's (PageMarks) and answers
+// the pages' questions about their sockets.
 class FlashPlayer : public QObject {
   Q_OBJECT
  public:
@@ -52,6 +53,10 @@ class FlashPlayer : public QObject {
   // named), and the share of the places it takes.
   quint64 pageOf(const QWebEngineUrlRequestJob* job) const;
   QString shareOf(const QWebEngineUrlRequestJob* job) const;
+
+  // Answers a request of the player's scheme (a GET), by its host and path:
+  // the player's files, the movie script, the bridge, the socket questions.
+  void route(QWebEngineUrlRequestJob* job);
 
   // The scheme's handlers, by what was asked.
   void serveFile(QWebEngineUrlRequestJob* job);

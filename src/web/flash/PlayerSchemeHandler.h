@@ -1,19 +1,17 @@
 #pragma once
 
 #include <QWebEngineUrlSchemeHandler>
+#include <functional>
 
-class FlashPlayer;
-
-// The player's scheme: routes each request to its handler in FlashPlayer
-// (the player's files, the movie script, the bridge, the socket questions)
-// after checking what every route shares: a GET, and for the network routes
-// a page of the web that asked (its origin names whose rights are used).
-// What kind of request it was (script or not) the request filter checked
-// before the request got here.
+// The player's scheme: takes only GET (nothing it serves changes anything
+// by its method) and hands every request to the one who serves the scheme
+// (FlashPlayer::route). What kind of request it was (script or not) the
+// request filter checked before the request got here.
 class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
-  explicit PlayerSchemeHandler(FlashPlayer& player, QObject* parent = nullptr);
+  using Serve = std::function<void(QWebEngineUrlRequestJob*)>;
+  explicit PlayerSchemeHandler(Serve serve, QObject* parent = nullptr);
 
   // Must run before the application object exists.
   static void registerScheme();
@@ -21,5 +19,5 @@ class PlayerSchemeHandler : public QWebEngineUrlSchemeHandler {
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
-  FlashPlayer& m_player;
+  Serve m_serve;
 };

@@ -45,6 +45,7 @@ QString placed(const QString& inner) {
 class FlashPlayerTest : public BrowserWindowTest {
  protected:
   void SetUp() override {
+    ASSERT_EQ(gui_test::flashPlayerMissing(), QString());
     testServer().setRoute(QStringLiteral("/flash/movie.swf"), swf::rectangleMovieReply(QSize(200, 200), kStage, kShapeRect, kShape));
     const QString embed = QStringLiteral(
         "<embed src=\"/flash/movie.swf\" type=\"application/x-shockwave-flash\" width=\"200\" height=\"200\">");

@@ -80,6 +80,7 @@ struct Check {
 class FlashScriptingTest : public BrowserWindowTest {
  protected:
   static void SetUpTestSuite() {
+    ASSERT_EQ(gui_test::flashPlayerMissing(), QString());
     const QByteArray movie = scriptMovie();
     ASSERT_FALSE(movie.isEmpty()) << "the test movie was not built";
     testServer().setRoute(QStringLiteral("/flash/script.swf"), reply(movie, "application/x-shockwave-flash"));

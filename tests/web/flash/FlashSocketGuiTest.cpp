@@ -143,6 +143,7 @@ const char kPage[] =
 class FlashSocketTest : public BrowserWindowTest {
  protected:
   static void SetUpTestSuite() {
+    ASSERT_EQ(gui_test::flashPlayerMissing(), QString());
     const QByteArray movie = socketMovie();
     ASSERT_FALSE(movie.isEmpty()) << "the test movie was not built";
     RecordingHttpServer::Reply swf;
