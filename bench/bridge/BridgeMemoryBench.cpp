@@ -11,6 +11,7 @@
 #include <QWebEnginePage>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "app/ProgramSession.h"
 #include "support/BrowserWindowTest.h"
@@ -37,7 +38,15 @@ double residentMiB() {
   return -1;
 }
 
-class BridgeMemory : public BrowserWindowTest {};
+class BridgeMemory : public BrowserWindowTest {
+ protected:
+  // The page that pulls through the bridge, on every host, and a small image on plain.assets.test.
+  static void servePullPageAndImage();
+  // A second browser of the profile on another origin's pull page; null when it did not load.
+  static std::unique_ptr<WebBrowser> otherPage();
+  // Loads the small image `n` times from `page`, one at a time: the milliseconds of each.
+  static QList<double> timeOrdinary(WebBrowser* page, int n);
+};
 
 // Asks the bridge for `path` on `host` n times; __done counts the answers, __ms holds each one's time.
 const char kPullPage[] =
@@ -52,6 +61,41 @@ double median(QList<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
+
+void BridgeMemory::servePullPageAndImage() {
+  RecordingHttpServer& server = testServer();
+  RecordingHttpServer::Reply page;
+  page.body = kPullPage;
+  server.setRoute(QStringLiteral("/bench/pull.html"), page);
+  RecordingHttpServer::Reply gif;
+  gif.contentType = "image/gif";
+  gif.body = QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) + QByteArray(50, '\0');
+  server.setRoute(QStringLiteral("plain.assets.test"), QStringLiteral("/small.gif"), gif);
+}
+
+std::unique_ptr<WebBrowser> BridgeMemory::otherPage() {
+  auto other = std::make_unique<WebBrowser>(gui_test::session().browserProfile());
+  other->resize(320, 240);
+  other->show();
+  bool loaded = false;
+  QObject::connect(other->page(), &QWebEnginePage::loadFinished, other.get(), [&](bool) { loaded = true; });
+  other->Navigate(QStringLiteral("http://other.qzone.qq.com/bench/pull.html"));
+  if (!gui_test::waitUntil([&] { return loaded; }, 20000)) return nullptr;
+  return other;
+}
+
+QList<double> BridgeMemory::timeOrdinary(WebBrowser* page, int n) {
+  gui_test::evaluateInPage(page, QStringLiteral("__done = 0, __ms = [], 0"));
+  for (int i = 0; i < n; ++i) {
+    gui_test::evaluateInPage(page, QStringLiteral("pull('plain.assets.test', '/small.gif', 1), 0"));
+    gui_test::waitUntil([&] { return gui_test::evaluateInPage(page, QStringLiteral("__done")).toInt() > i; }, 120000);
+  }
+  QList<double> ms;
+  for (const QVariant& v : gui_test::evaluateInPage(page, QStringLiteral("__ms")).toList()) ms << v.toDouble();
+  return ms;
+}
+
+double slowest(const QList<double>& ms) { return ms.isEmpty() ? -1 : *std::max_element(ms.cbegin(), ms.cend()); }
 
 TEST_F(BridgeMemory, FourHugeAnswersAtOnce) {
   RecordingHttpServer& server = testServer();
@@ -100,13 +144,7 @@ TEST_F(BridgeMemory, FourHugeAnswersAtOnce) {
 // each kind (the bridge's per-page share) open.
 TEST_F(BridgeMemory, AnOrdinaryRequestWhileHostileAnswersStream) {
   RecordingHttpServer& server = testServer();
-  RecordingHttpServer::Reply page;
-  page.body = kPullPage;
-  server.setRoute(QStringLiteral("/bench/pull.html"), page);
-  RecordingHttpServer::Reply gif;
-  gif.contentType = "image/gif";
-  gif.body = QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) + QByteArray(50, '\0');
-  server.setRoute(QStringLiteral("plain.assets.test"), QStringLiteral("/small.gif"), gif);
+  servePullPageAndImage();
   const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n";
   const struct {
     const char* name;
@@ -119,13 +157,8 @@ TEST_F(BridgeMemory, AnOrdinaryRequestWhileHostileAnswersStream) {
       {"endless 100 Continue", {}, "HTTP/1.1 100 Continue\r\n\r\n"},
   };
   ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/bench/pull.html")));
-  WebBrowser other(gui_test::session().browserProfile());
-  other.resize(320, 240);
-  other.show();
-  bool loaded = false;
-  QObject::connect(other.page(), &QWebEnginePage::loadFinished, &other, [&](bool) { loaded = true; });
-  other.Navigate(QStringLiteral("http://other.qzone.qq.com/bench/pull.html"));
-  ASSERT_TRUE(gui_test::waitUntil([&] { return loaded; }, 20000));
+  const std::unique_ptr<WebBrowser> other = otherPage();
+  ASSERT_TRUE(other);
 
   constexpr int kOrdinary = 20;
   std::printf("\n| while the first page streams | ordinary requests | median ms | slowest ms | all loaded |\n");
@@ -141,15 +174,8 @@ TEST_F(BridgeMemory, AnOrdinaryRequestWhileHostileAnswersStream) {
       gui_test::evaluateInPage(m_browser, QStringLiteral("pull('hostile.assets.test', '%1', 4), 0").arg(path));
       gui_test::waitUntil([&] { return server.endlessAnswers() >= 4; }, 10000);
     }
-    gui_test::evaluateInPage(&other, QStringLiteral("__done = 0, __ms = [], 0"));
-    for (int i = 0; i < kOrdinary; ++i) {
-      gui_test::evaluateInPage(&other, QStringLiteral("pull('plain.assets.test', '/small.gif', 1), 0"));
-      gui_test::waitUntil([&] { return gui_test::evaluateInPage(&other, QStringLiteral("__done")).toInt() > i; }, 120000);
-    }
-    QList<double> ms;
-    for (const QVariant& v : gui_test::evaluateInPage(&other, QStringLiteral("__ms")).toList()) ms << v.toDouble();
-    const double slowest = ms.isEmpty() ? -1 : *std::max_element(ms.cbegin(), ms.cend());
-    std::printf("| %s | %d | %.1f | %.1f | %s |\n", kind.name, kOrdinary, median(ms), slowest,
+    const QList<double> ms = timeOrdinary(other.get(), kOrdinary);
+    std::printf("| %s | %d | %.1f | %.1f | %s |\n", kind.name, kOrdinary, median(ms), slowest(ms),
                 ms.size() == kOrdinary ? "yes" : "no");
     // The hostile answers end at the bridge's limits before the next kind.
     gui_test::waitUntil([&] { return server.endlessAnswers() == 0; }, 180000);
@@ -161,9 +187,7 @@ TEST_F(BridgeMemory, AnOrdinaryRequestWhileHostileAnswersStream) {
 // at 20 bytes a second. The frames share their page's places.
 TEST_F(BridgeMemory, AnOrdinaryRequestWhileOnePagesFramesHoldTrickles) {
   RecordingHttpServer& server = testServer();
-  RecordingHttpServer::Reply page;
-  page.body = kPullPage;
-  server.setRoute(QStringLiteral("/bench/pull.html"), page);
+  servePullPageAndImage();
   RecordingHttpServer::Reply holder;
   holder.body = QByteArray(kPullPage) + "<script>pull('drip.assets.test', '/drip.gif?' + location.host, 4);</script>";
   server.setRoute(QStringLiteral("/bench/holder.html"), holder);
@@ -172,18 +196,9 @@ TEST_F(BridgeMemory, AnOrdinaryRequestWhileOnePagesFramesHoldTrickles) {
   drip.body = QByteArray("GIF89a") + QByteArray(4096, '\0');
   drip.dripMs = 50;
   server.setRoute(QStringLiteral("drip.assets.test"), QStringLiteral("/drip.gif"), drip);
-  RecordingHttpServer::Reply gif;
-  gif.contentType = "image/gif";
-  gif.body = QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) + QByteArray(50, '\0');
-  server.setRoute(QStringLiteral("plain.assets.test"), QStringLiteral("/small.gif"), gif);
   ASSERT_TRUE(navigate(QStringLiteral("http://user.qzone.qq.com/bench/pull.html")));
-  WebBrowser other(gui_test::session().browserProfile());
-  other.resize(320, 240);
-  other.show();
-  bool loaded = false;
-  QObject::connect(other.page(), &QWebEnginePage::loadFinished, &other, [&](bool) { loaded = true; });
-  other.Navigate(QStringLiteral("http://other.qzone.qq.com/bench/pull.html"));
-  ASSERT_TRUE(gui_test::waitUntil([&] { return loaded; }, 20000));
+  const std::unique_ptr<WebBrowser> other = otherPage();
+  ASSERT_TRUE(other);
 
   constexpr int kOrdinary = 20;
   std::printf("\n| while the first page's frames hold | frames | ordinary requests | median ms | slowest ms | all loaded |\n");
@@ -195,15 +210,8 @@ TEST_F(BridgeMemory, AnOrdinaryRequestWhileOnePagesFramesHoldTrickles) {
                                             .arg(frames));
     if (frames) gui_test::waitUntil([&] { return server.count([](const auto& r) { return r.path.startsWith(QLatin1String("/drip.gif")); }) >= 4; }, 20000);
     gui_test::waitUntil([] { return false; }, 1000);  // the frames' requests queue
-    gui_test::evaluateInPage(&other, QStringLiteral("__done = 0, __ms = [], 0"));
-    for (int i = 0; i < kOrdinary; ++i) {
-      gui_test::evaluateInPage(&other, QStringLiteral("pull('plain.assets.test', '/small.gif', 1), 0"));
-      gui_test::waitUntil([&] { return gui_test::evaluateInPage(&other, QStringLiteral("__done")).toInt() > i; }, 120000);
-    }
-    QList<double> ms;
-    for (const QVariant& v : gui_test::evaluateInPage(&other, QStringLiteral("__ms")).toList()) ms << v.toDouble();
-    const double slowest = ms.isEmpty() ? -1 : *std::max_element(ms.cbegin(), ms.cend());
-    std::printf("| trickling answers, 4 per frame | %d | %d | %.1f | %.1f | %s |\n", frames, kOrdinary, median(ms), slowest,
+    const QList<double> ms = timeOrdinary(other.get(), kOrdinary);
+    std::printf("| trickling answers, 4 per frame | %d | %d | %.1f | %.1f | %s |\n", frames, kOrdinary, median(ms), slowest(ms),
                 ms.size() == kOrdinary ? "yes" : "no");
   }
 }

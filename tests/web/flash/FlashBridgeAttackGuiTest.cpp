@@ -203,6 +203,12 @@ class FlashBridgeAttackTest : public BrowserWindowTest {
       if (line.startsWith(prefix) && line.endsWith(QLatin1Char(' ') + url)) out << line;
     return out;
   }
+  // A GIF whose head goes at once and whose body waits for releaseHeld().
+  static void serveHeldGif(const QString& host, const QString& path) {
+    Reply held = reply(kGif, "image/gif");
+    held.held = true;
+    testServer().setRoute(host, path, held);
+  }
   static int seen(const std::function<bool(const Request&)>& match) { return testServer().count(match); }
   static int seenPath(const QString& path) {
     return seen([&](const Request& r) { return r.path == path; });
@@ -393,9 +399,7 @@ TEST_F(FlashBridgeAttackTest, WaitingBodiesStayWithinTheBudget) {
   RecordingHttpServer& server = testServer();
   server.setRoute(QStringLiteral("budget.assets.test"), QStringLiteral("/crossdomain.xml"), policyFile());
   server.setRoute(QStringLiteral("budget.assets.test"), QStringLiteral("/gateway"), reply("answer", "application/x-amf"));
-  Reply held = reply(kGif, "image/gif");
-  held.held = true;
-  server.setRoute(QStringLiteral("budget.assets.test"), QStringLiteral("/slow.gif"), held);
+  serveHeldGif(QStringLiteral("budget.assets.test"), QStringLiteral("/slow.gif"));
   FlashNetworkBridge::Limits limits;
   limits.perPage = 1;
   limits.total = 1;
@@ -824,9 +828,7 @@ TEST_F(FlashBridgeAttackTest, APageWithNothingUnderWayAlwaysStartsOne) {
   limits.minBytesPerWindow = 0;
   bridge()->setLimits(limits);
   RecordingHttpServer& server = testServer();
-  Reply held = reply(kGif, "image/gif");
-  held.held = true;
-  server.setRoute(QStringLiteral("held.assets.test"), QStringLiteral("/first.gif"), held);
+  serveHeldGif(QStringLiteral("held.assets.test"), QStringLiteral("/first.gif"));
   server.setRoute(QStringLiteral("calm.assets.test"), QStringLiteral("/first.gif"), reply(kGif, "image/gif"));
   for (int i = 0; i < 6; ++i) send(QStringLiteral("h%1").arg(i), QStringLiteral("http://held.assets.test/first.gif?%1").arg(i));
   ASSERT_TRUE(gui_test::waitUntil([&] { return server.heldAnswers() == limits.total; }));
@@ -851,9 +853,7 @@ TEST_F(FlashBridgeAttackTest, APagesFramesShareThePagesPlaces) {
   limits.minBytesPerWindow = 0;  // held answers stay held for as long as the case needs
   bridge()->setLimits(limits);
   RecordingHttpServer& server = testServer();
-  Reply held = reply(kGif, "image/gif");
-  held.held = true;
-  server.setRoute(QStringLiteral("held.assets.test"), QStringLiteral("/slow.gif"), held);
+  serveHeldGif(QStringLiteral("held.assets.test"), QStringLiteral("/slow.gif"));
   server.setRoute(QStringLiteral("calm.assets.test"), QStringLiteral("/small.gif"), reply(kGif, "image/gif"));
   // Each frame, once loaded, asks for four held answers.
   constexpr int kFrames = 12;
