@@ -169,7 +169,7 @@ void FlashSocketRelay::accept() {
     link->client = client;
     link->clientPort = client->peerPort();
     client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    armSetup(id, *link, kHandshakeMs);
+    armSetup(id, *link, m_handshakeMs);
     connect(client, &QTcpSocket::readyRead, this, [this, id] { readHandshake(id); });
     // Gone before the WebSocket opened; once open, the WebSocket says so.
     connect(client, &QTcpSocket::disconnected, this, [this, id] {

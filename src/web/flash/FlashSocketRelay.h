@@ -128,6 +128,8 @@ class FlashSocketRelay : public QObject {
   static constexpr int kMaxPendingPerPage = 8;
   static constexpr int kMaxUnjudged = 64;
   static constexpr int kHandshakeMs = 2000;
+  // The time a new connection has to send its handshake (tests make it long).
+  void setHandshakeMs(int ms) { m_handshakeMs = ms; }
   static constexpr int kSetupTimeoutMs = 20000;
   static constexpr qint64 kMaxQueued = 16 * 1024 * 1024;
   // The relay's word to the player that the target stands, and its close codes.
@@ -162,6 +164,7 @@ class FlashSocketRelay : public QObject {
   QByteArray m_secret;
   SocketJudge* m_judge;  // policies, addresses and kept pairs: this class only carries bytes
   QHash<QString, int> m_asking;  // questions being judged, by origin
+  int m_handshakeMs = kHandshakeMs;
   std::shared_ptr<MemoryBudget> m_budget;
   QHash<quint64, Link*> m_links;
   quint64 m_nextId = 1;

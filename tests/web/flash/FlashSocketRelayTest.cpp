@@ -320,6 +320,30 @@ TEST(FlashSocketRelay, IdleLocalConnectionsDoNotKeepThePagesOut) {
                               FlashSocketRelay::kHandshakeMs + kWaitMs));
 }
 
+// However patient the handshake's time, connections that have not shown a
+// good token are bounded: past kMaxUnjudged the oldest go at once.
+TEST(FlashSocketRelay, ConnectionsWithoutAHandshakeAreBounded) {
+  FakeHost master(policyDoc("<allow-access-from domain=\"*\" to-ports=\"7000\"/>"), FakeHost::Mode::CloseOnRequest);
+  FakeHost target;
+  const auto relay = relayFor(master, target);
+  relay->setHandshakeMs(10 * 60 * 1000);
+  constexpr int kPast = 8;
+  std::vector<std::unique_ptr<QTcpSocket>> idle;
+  for (int i = 0; i < FlashSocketRelay::kMaxUnjudged + kPast; ++i) {
+    idle.push_back(std::make_unique<QTcpSocket>());
+    idle.back()->connectToHost(QHostAddress::LocalHost, relay->port());
+    // One at a time, so the relay takes them in this order.
+    ASSERT_TRUE(idle.back()->waitForConnected(kWaitMs));
+    QTest::qWait(5);
+  }
+  const auto closed = [&](size_t from, size_t to) {
+    return std::count_if(idle.begin() + from, idle.begin() + to,
+                         [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closed(0, kPast) == kPast; }, kWaitMs)) << closed(0, kPast);
+  EXPECT_EQ(closed(kPast, idle.size()), 0) << "the newest stay";
+}
+
 TEST(FlashSocketRelay, AnOutsidePageNeverReachesThisMachineOrTheLocalNetwork) {
   // Policies that allow everyone everywhere, on the target itself.
   FakeHost target(policyDoc("<allow-access-from domain=\"*\" to-ports=\"*\"/>"));
