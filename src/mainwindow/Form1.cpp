@@ -260,7 +260,8 @@ void Form1::Form_Load() {
   m_trayIcon->setMutedShown(m_session.pagesMuted());
   updatePageSigns();
   if (m_account != 0) m_trayIcon->setAccountShown(account_window::name(m_account, SettingsRecord::global()));
-  m_trayIcon->add();
+  m_trayWaiting = true;
+  QTimer::singleShot(kTrayAtLatestMs, this, &Form1::addTrayIconNow);
 
   // The record as the start read it.
   if (record.alarmToolFlag == 0) m_alarmPanel->setShown(false);
@@ -343,8 +344,17 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void Form1::addTrayIconNow() {
+  if (!m_trayWaiting) return;
+  m_trayWaiting = false;
+  if (m_trayIcon) m_trayIcon->add();
+}
+
 bool Form1::applicationEvent(QObject* watched, QEvent* event) {
   if (m_trayIcon) m_trayIcon->applicationEvent(watched, event);
+  // The window's first exposure paints its first frame at once; the icon comes after it.
+  if (m_trayWaiting && event->type() == QEvent::Expose && windowHandle() && watched == static_cast<QObject*>(windowHandle()))
+    QTimer::singleShot(0, this, &Form1::addTrayIconNow);
   // Browser commands (mute, zoom, screenshot) work wherever the focus is in
   // this window, the page included: taken where the window gets its input.
   const bool atThisWindow = windowHandle() && watched == static_cast<QObject*>(windowHandle());
@@ -528,6 +538,7 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::Form_QueryUnload() { m_session.unloadStartupForm(); }
 
 void Form1::Form_Unload() {
+  m_trayWaiting = false;
   if (m_trayIcon) m_trayIcon->remove();
   Check1->setChecked(false);
   Check2->setChecked(false);
@@ -539,6 +550,7 @@ void Form1::end_Click() {
 }
 
 void Form1::aEND_Click() {
+  m_trayWaiting = false;
   if (m_trayIcon) m_trayIcon->remove();
   close();
   m_session.unloadStartupForm();

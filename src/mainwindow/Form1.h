@@ -260,4 +260,10 @@ class Form1 : public QMainWindow {
   std::array<QString, 2> m_aidPeriodProblems;  // yellow hand, Enter
   Qt::WindowStates m_stateBeforeFullScreen;
   TrayIcon* m_trayIcon = nullptr;
+  // The icon joins the tray once the window has shown its first frame (or
+  // after kTrayAtLatestMs, for a window that is never shown), never after
+  // the window was unloaded: the start's first frame does not wait for it.
+  bool m_trayWaiting = false;
+  static constexpr int kTrayAtLatestMs = 3000;
+  void addTrayIconNow();
 };

@@ -119,3 +119,26 @@ TEST_F(TrayTest, EachMainWindowHasAnIconWhoseRightClickOpensTheDefaultTrayMenu) 
   EXPECT_TRUE(guard.isNull());
 }
 
+
+// The icon joins the tray after the window's first frame, not before it,
+// and a window closed before then never leaves an icon behind.
+TEST_F(TrayTest, TheIconComesAfterTheFirstFrameAndNotAfterAClose) {
+  TrayHost host;
+  ASSERT_TRUE(host.started()) << "trayer did not provide a system tray";
+  Form1* first = gui_test::session().showDefaultWindow();
+  EXPECT_FALSE(first->tray()->isAdded()) << "not before the window has drawn";
+  ASSERT_TRUE(gui_test::waitUntil([&] { return embedded(first->tray()); }, 10000));
+
+  // A page's new window, closed before the event loop ran once.
+  WebBrowser* target = nullptr;
+  bool cancel = false;
+  first->WebBrowser1_NewWindow2(&target, &cancel);
+  ASSERT_EQ(gui_test::session().mainWindows().size(), 2);
+  QPointer<Form1> second = gui_test::session().mainWindows().at(1);
+  QPointer<TrayIcon> secondTray = second->tray();
+  second->close();
+  // Past the latest time an icon waits for its window's first frame.
+  gui_test::waitUntil([] { return false; }, 4000);
+  EXPECT_TRUE(secondTray.isNull() || !secondTray->isAdded());
+  EXPECT_TRUE(first->tray()->isAdded());
+}
