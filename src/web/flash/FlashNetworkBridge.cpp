@@ -73,8 +73,9 @@ class FlashNetworkBridge::Slot {
   QString m_page;
 };
 
-FlashNetworkBridge::FlashNetworkBridge(QWebEngineCookieStore* cookies, std::shared_ptr<MemoryBudget> budget, QObject* parent)
-    : QObject(parent), m_cookieStore(cookies), m_rules(HostResolverRules::fromEnvironment()), m_budget(std::move(budget)) {
+FlashNetworkBridge::FlashNetworkBridge(QWebEngineCookieStore* cookies, HostResolverRules rules,
+                                       std::shared_ptr<MemoryBudget> budget, QObject* parent)
+    : QObject(parent), m_cookieStore(cookies), m_rules(std::move(rules)), m_budget(std::move(budget)) {
   setLookup({});
   connect(m_cookieStore, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& c) { m_cookies.mirror(c); });
   connect(m_cookieStore, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie& c) { m_cookies.forget(c); });

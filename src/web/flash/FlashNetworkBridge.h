@@ -42,9 +42,11 @@ class FlashNetworkBridge : public QObject {
   Q_OBJECT
  public:
   // Made with the profile, so that it sees every cookie the profile loads or
-  // sets. `budget`: what the answers under way and those waiting for their
-  // page may hold together, shared with the player's other parts.
-  FlashNetworkBridge(QWebEngineCookieStore* cookies, std::shared_ptr<MemoryBudget> budget, QObject* parent = nullptr);
+  // sets. `rules`: the browser engine's host resolver rules, the same the
+  // relay follows. `budget`: what the answers under way and those waiting
+  // for their page may hold together, shared with the player's other parts.
+  FlashNetworkBridge(QWebEngineCookieStore* cookies, HostResolverRules rules, std::shared_ptr<MemoryBudget> budget,
+                     QObject* parent = nullptr);
   ~FlashNetworkBridge() override;
 
   const std::shared_ptr<MemoryBudget>& budget() const { return m_budget; }

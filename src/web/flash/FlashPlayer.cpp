@@ -15,6 +15,7 @@
 #include "web/flash/FlashNetworkBridge.h"
 #include "web/flash/FlashSocketRelay.h"
 #include "web/flash/HostResolverRules.h"
+#include "web/flash/NetworkAddress.h"
 #include "web/flash/PlayerPageMark.h"
 #include "web/flash/PlayerRequestFilter.h"
 #include "web/flash/PlayerSchemeHandler.h"
@@ -40,7 +41,8 @@ FlashPlayer::FlashPlayer(FlashPlayerFiles files, QWebEngineCookieStore* cookies,
       m_files(std::move(files)),
       m_budget(std::make_shared<MemoryBudget>(kMemoryBudget)),
       m_storeFolder(storeFolder),
-      m_bridge(std::make_unique<FlashNetworkBridge>(cookies, m_budget)) {}
+      m_rules(HostResolverRules::fromEnvironment()),
+      m_bridge(std::make_unique<FlashNetworkBridge>(cookies, m_rules, m_budget)) {}
 
 FlashPlayer::~FlashPlayer() = default;
 
@@ -50,7 +52,7 @@ FlashSocketRelay* FlashPlayer::relay() {
     // without Flash sockets opens no port.
     m_relayTried = true;
     const QString verdicts = m_storeFolder.isEmpty() ? QString() : m_storeFolder + QStringLiteral("/flash-sockets.json");
-    m_relay = std::make_unique<FlashSocketRelay>(HostResolverRules::fromEnvironment(), verdicts, m_budget);
+    m_relay = std::make_unique<FlashSocketRelay>(m_rules, verdicts, m_budget);
     if (!m_relay->start()) m_relay.reset();
   }
   return m_relay.get();
@@ -89,7 +91,7 @@ quint64 FlashPlayer::pageOf(const QWebEngineUrlRequestJob* job) const {
 }
 
 QString FlashPlayer::shareOf(const QWebEngineUrlRequestJob* job) const {
-  return PageMarks::shareOf(pageOf(job), FlashSocketRelay::originOf(job->initiator()));
+  return PageMarks::shareOf(pageOf(job), network_address::originOf(job->initiator()));
 }
 
 void FlashPlayer::serveFile(QWebEngineUrlRequestJob* job) {
@@ -108,7 +110,7 @@ void FlashPlayer::serveMoviesScript(QWebEngineUrlRequestJob* job) {
 }
 
 void FlashPlayer::answerRelay(QWebEngineUrlRequestJob* job) {
-  const QString origin = FlashSocketRelay::originOf(job->initiator());
+  const QString origin = network_address::originOf(job->initiator());
   FlashSocketRelay* sockets = origin.isEmpty() ? nullptr : relay();
   QJsonObject answer{{QStringLiteral("relay"), sockets ? sockets->proxyBase(origin, pageOf(job)) : QString()}};
   if (sockets) answer.insert(QStringLiteral("pairs"), QJsonArray::fromStringList(sockets->verdicts().allowed(origin)));
@@ -116,7 +118,7 @@ void FlashPlayer::answerRelay(QWebEngineUrlRequestJob* job) {
 }
 
 void FlashPlayer::answerMayConnect(QWebEngineUrlRequestJob* job) {
-  const QString origin = FlashSocketRelay::originOf(job->initiator());
+  const QString origin = network_address::originOf(job->initiator());
   const QUrlQuery query(job->requestUrl());
   bool portOk = false;
   const int port = query.queryItemValue(QStringLiteral("p")).toInt(&portOk);

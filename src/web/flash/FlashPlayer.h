@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "web/flash/FlashPlayerFiles.h"
+#include "web/flash/HostResolverRules.h"
 #include "web/flash/MemoryBudget.h"
 #include "web/flash/PageMarks.h"
 
@@ -78,6 +79,7 @@ class FlashPlayer : public QObject {
   static constexpr qint64 kMemoryBudget = 96ll * 1024 * 1024;
   std::shared_ptr<MemoryBudget> m_budget;
   QString m_storeFolder;
+  HostResolverRules m_rules;  // the engine's, read once for the bridge and the relay
   std::unique_ptr<FlashNetworkBridge> m_bridge;
   std::unique_ptr<FlashSocketRelay> m_relay;
   bool m_relayTried = false;

@@ -51,13 +51,11 @@ struct FlashSocketRelay::Link {
   QPointer<QTcpSocket> target;
   QTimer* setup = nullptr;      // the time allowed until the WebSocket opens
   QString origin;    // "scheme://host:port" of the page
-  quint64 page = 0;  // the page (PageMarks serial) the token was made for; 0: none named
   QString share;     // whose setup places it takes: the page, or the origin when none was named
   QString pageHost;  // its host, what the policy must name
   QString host;  // the target, as the movie named it
   int port = 0;
   bool handedOver = false;
-  bool open = false;
   bool targetClosed = false;
   bool closing = false;  // the WebSocket's close is under way
   bool targetUp = false;  // the target's connection stands; the mark was sent
@@ -105,8 +103,6 @@ bool FlashSocketRelay::start() {
 
 quint16 FlashSocketRelay::port() const { return m_listener->serverPort(); }
 
-QString FlashSocketRelay::originOf(const QUrl& url) { return network_address::originOf(url); }
-
 QByteArray FlashSocketRelay::tokenFor(const QString& origin, quint64 page) const {
   // Bound to the origin and the page: a token read by one page opens nothing
   // for another, and whoever holds it takes that page's places.
@@ -126,7 +122,7 @@ QString FlashSocketRelay::proxyUrl(const QString& origin, const QString& host, i
 
 void FlashSocketRelay::judge(const QString& origin, const QString& host, int port, std::function<void(bool)> done) {
   const QUrl page(origin, QUrl::StrictMode);
-  if (originOf(page).isEmpty() || originOf(page) != origin || host.isEmpty() || port < 1 || port > 65535) return done(false);
+  if (network_address::originOf(page).isEmpty() || network_address::originOf(page) != origin || host.isEmpty() || port < 1 || port > 65535) return done(false);
   // A page asks as often as it likes; only a few of its questions are judged at once.
   if (m_asking.value(origin) >= kMaxPerOrigin) return done(false);
   ++m_asking[origin];
@@ -211,17 +207,16 @@ void FlashSocketRelay::readHandshake(quint64 id) {
 
   // The browser names the page; a page cannot choose what it says.
   const QUrl origin(QString::fromLatin1(origins.value(0)), QUrl::StrictMode);
-  if (origins.size() != 1 || !origin.isValid() || originOf(origin).isEmpty())
+  if (origins.size() != 1 || !origin.isValid() || network_address::originOf(origin).isEmpty())
     return refuse(id, QStringLiteral("refused"), QStringLiteral("no page"));
   // "<page>.<token>"
   const QList<QByteArray> pageToken = path[1].split('.');
   bool pageOk = false;
   const quint64 page = pageToken.size() == 2 ? pageToken[0].toULongLong(&pageOk) : 0;
-  if (!pageOk || !PageMarks::sameSecret(pageToken[1], tokenFor(originOf(origin), page)))
+  if (!pageOk || !PageMarks::sameSecret(pageToken[1], tokenFor(network_address::originOf(origin), page)))
     return refuse(id, QStringLiteral("refused"), QStringLiteral("token"));
   link->pageHost = origin.host();
-  link->origin = originOf(origin);
-  link->page = page;
+  link->origin = network_address::originOf(origin);
   link->share = PageMarks::shareOf(page, link->origin);
   // Only now does it take one of the places for connections being set up:
   // a page's own, or a shared one.
@@ -330,7 +325,6 @@ void FlashSocketRelay::bind(QWebSocket* ws) {
   const quint64 id = it.key();
   Link* link = *it;
   link->ws = ws;
-  link->open = true;
   ws->setParent(this);
   ws->setMaxAllowedIncomingMessageSize(kMaxQueued);
   connect(ws, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray& data) { toTarget(id, data); });

@@ -99,9 +99,6 @@ class FlashSocketRelay : public QObject {
   // What every proxyUrl of `origin` in `page` begins with, for the pages'
   // script, which makes the rest itself.
   QString proxyBase(const QString& origin, quint64 page = 0) const;
-  // A page's origin as the relay and the scheme both name it:
-  // "scheme://host[:port]" in lower case; empty for anything but http(s).
-  static QString originOf(const QUrl& url);
 
   // Whether a socket of `origin`'s movie to host:port would be allowed,
   // judged as a connection is (policies, addresses), without opening it.
